@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quotelark needs to build, run and test, when any is missing.
+set -euo pipefail
+packages=(
+    cmake g++ make pkg-config ccache
+    qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libcpp-httplib-dev libgif-dev
+    xvfb xauth dbus fonts-dejavu-core
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

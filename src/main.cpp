@@ -1,0 +1,2 @@
+// Quotelark: share prices in the system tray.
+int main() { return 0; }

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace quotelark {
+
+struct TimeOfDay {
+    int hour = 0;    // 0 to 23
+    int minute = 0;  // 0 to 59
+    int second = 0;  // 0 to 59
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // The local time of day.
+    virtual TimeOfDay Now() = 0;
+    // Seconds from an arbitrary start; never goes back (not at midnight either).
+    virtual double MonotonicSeconds() = 0;
+};
+
+}  // namespace quotelark

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace quotelark {
+
+// A picture the tray host has loaded; 0 is "no picture".
+using PictureHandle = std::uint32_t;
+inline constexpr PictureHandle kNoPicture = 0;
+
+// What happened with the mouse on a tray icon. RightUp is the right button released over the
+// icon (the desktop's "context menu" request); the others only make the icon's share current.
+enum class TrayMouse { Moved, LeftDown, LeftUp, LeftDoubleClick, RightDown, RightUp, MiddleUp };
+
+// The commands of the icons' pop-up menu.
+enum class MenuCommand { None, Refresh, Graph, Settings, About, Exit };
+
+class TrayEvents {
+public:
+    virtual ~TrayEvents() = default;
+    virtual void OnTrayMouse(int index, TrayMouse what) = 0;
+};
+
+// The notification area: one icon per share index, each with a picture and a tip.
+// Failures to add, change or remove an icon are not reported.
+class TrayHost {
+public:
+    virtual ~TrayHost() = default;
+
+    // Whether the desktop has a notification area at all.
+    virtual bool Available() = 0;
+
+    // The program's own icon picture, shown by a newly added icon.
+    virtual PictureHandle ProgramPicture() = 0;
+    // Loads an icon file; kNoPicture when it is missing or not a picture.
+    virtual PictureHandle LoadPicture(const std::string& path) = 0;
+
+    virtual void AddIcon(int index, PictureHandle picture, const std::string& tip) = 0;
+    virtual void ModifyIcon(int index, PictureHandle picture, const std::string& tip) = 0;
+    virtual void DeleteIcon(int index) = 0;
+
+    // Mouse notifications of every icon go to this sink (nullptr: dropped).
+    virtual void SetEventSink(TrayEvents* sink) = 0;
+
+    // Brings the program to the foreground so the pop-up menu gets the keyboard.
+    virtual void BringToForeground() = 0;
+    // Opens the pop-up menu with its top-left corner at the pointer. Returns when the menu
+    // has closed, with the chosen command (None when it was dismissed).
+    virtual MenuCommand PopupMenuAtPointer() = 0;
+};
+
+}  // namespace quotelark
