@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "charts/ChartDownload.h"
+#include "common/SharedState.h"
+#include "platform/Clock.h"
+#include "platform/ConnectionState.h"
+#include "platform/Locale.h"
+#include "platform/Transfer.h"
+#include "quotes/ShareUpdate.h"
+#include "quotes/StatusDisplay.h"
+
+namespace quotelark {
+
+// The update of one share from the quote server.
+class ShareUpdater : public ShareUpdate {
+public:
+    ShareUpdater(SharedState& state, ConnectionState& connection, Transfer& transfer,
+                 StatusDisplay& display, ChartDownloader& charts, Clock& clock, Locale& locale,
+                 std::string quoteServerAddress);
+
+    void UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
+                     std::string& priceBox) override;
+
+private:
+    SharedState& state_;
+    ConnectionState& connection_;
+    Transfer& transfer_;
+    StatusDisplay& display_;
+    ChartDownloader& charts_;
+    Clock& clock_;
+    Locale& locale_;
+    std::string quoteServerAddress_;
+};
+
+}  // namespace quotelark
