@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,7 @@ std::vector<std::string> SplitFields(std::string_view entry);
 // The data file "quotelark.dat". Opened only for the length of one read or write; a problem
 // with it is told to the user in a message box.
 class ShareListFile {
-public:
+  public:
     ShareListFile(FileSystem& files, Dialogs& dialogs, std::string path);
 
     const std::string& Path() const { return path_; }
@@ -57,10 +58,14 @@ public:
     // was, the user is told why, and the result is false.
     bool WriteShareList(const std::vector<std::string>& entries);
 
-    // False after a load that left lines out (more than kMaxShares).
+    // False after a load that left lines out: more than kMaxShares lines, or a file that could
+    // not be read. Writing the list back then would lose lines of the file.
     bool WriteBackAllowed() const { return writeBackAllowed_; }
 
-private:
+  private:
+    // The file's lines; nullopt (and the user told) when it cannot be read.
+    std::optional<std::vector<std::string>> ReadLines();
+
     FileSystem& files_;
     Dialogs& dialogs_;
     std::string path_;

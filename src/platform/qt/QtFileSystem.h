@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/FileSystem.h"
+
+namespace quotelark {
+
+// Files and folders through QFile and QSaveFile.
+class QtFileSystem : public FileSystem {
+  public:
+    bool FileExists(const std::string& path) override;
+    std::optional<std::string> ReadFile(const std::string& path, std::string& error) override;
+    bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) override;
+    // A folder "quotelark" in the user's runtime folder, made private to the user (0700). It
+    // is checked to be a real folder (not a link) owned by the user and closed to others.
+    std::string TempFolder() override;
+    bool RemoveFile(const std::string& path) override;
+    bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) override;
+};
+
+// The folder's path ending with '/' when it is (or has just been made) a folder private to the
+// user: a real folder, not a link, owned by the user, with no access for group or others.
+// "" when that cannot be ensured. The parent folder must exist.
+std::string EnsurePrivateFolder(const std::string& path);
+
+}  // namespace quotelark

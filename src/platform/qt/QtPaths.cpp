@@ -1,0 +1,37 @@
+#include "platform/qt/QtPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace quotelark {
+
+namespace {
+
+std::string FolderPath(const QString& folder) {
+    return QFile::encodeName(QDir::cleanPath(folder)).toStdString() + '/';
+}
+
+}  // namespace
+
+ProgramPaths ResolveProgramPaths(const QString& programFolder, const QString& userDataFolder) {
+    ProgramPaths paths;
+    paths.programFolder = FolderPath(programFolder);
+    QFileInfo program(programFolder);
+    if (program.isDir() && program.isWritable()) {
+        paths.dataFolder = paths.programFolder;
+    } else {
+        QDir().mkpath(userDataFolder);
+        paths.dataFolder = FolderPath(userDataFolder);
+    }
+    return paths;
+}
+
+ProgramPaths ResolveProgramPaths() {
+    return ResolveProgramPaths(QCoreApplication::applicationDirPath(),
+                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+}  // namespace quotelark

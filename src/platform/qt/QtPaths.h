@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+#include "platform/ProgramPaths.h"
+
+namespace quotelark {
+
+// The program folder is the folder of the executable. The share list and the settings file lie
+// there when that folder can be written; otherwise (a system-wide install) they lie in the
+// user's application data folder, which is made when missing.
+ProgramPaths ResolveProgramPaths();
+
+// The same rule for a given program folder and user data folder (both without a final '/').
+ProgramPaths ResolveProgramPaths(const QString& programFolder, const QString& userDataFolder);
+
+}  // namespace quotelark
