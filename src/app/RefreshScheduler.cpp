@@ -1,14 +1,55 @@
 #include "app/RefreshScheduler.h"
 
+#include <charconv>
+#include <cmath>
+
+#include "sharelist/ShareList.h"
+
 namespace quotelark {
+
+std::optional<std::int16_t> RefreshMinutes(std::string_view refreshText) {
+    std::string text = StripTabs(refreshText);
+    std::size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos) return 0;  // empty, or blanks only
+    std::size_t end = text.find_last_not_of(' ') + 1;
+    std::string_view number(text.data() + begin, end - begin);
+    if (number.front() == '+') {
+        number.remove_prefix(1);
+        if (number.empty() || number.front() == '-') return std::nullopt;
+    }
+    double value = 0.0;
+    auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || stop != number.data() + number.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    double minutes = std::nearbyint(value);  // the default rounding: halves go to the even one
+    if (minutes < -32768.0 || minutes > 32767.0) return std::nullopt;
+    return static_cast<std::int16_t>(minutes);
+}
 
 RefreshScheduler::RefreshScheduler(SharedState& state) : state_(state) {}
 
 void RefreshScheduler::Tick(std::vector<std::string>& lstshares,
                             const std::function<void(std::int16_t)>& updateShare) {
-    (void)lstshares;
-    (void)updateShare;
-    (void)state_;
+    // A tick that comes while an earlier tick's update waits for its transfers is lost, as
+    // one that finds Busy set.
+    if (IsTrue(state_.Busy) || ticking_) return;
+    ticking_ = true;
+    std::int64_t counter = state_.MinuteCounter.AsNumber() + 1;
+    state_.MinuteCounter = Untyped::Number(counter);
+    std::int64_t largest = 0;
+    // The list is measured afresh each round: an update may reload it.
+    for (std::size_t i = 0; i < lstshares.size() && i <= static_cast<std::size_t>(kMaxShares);
+         ++i) {
+        state_.ShareFields = SplitFields(lstshares[i]);
+        if (state_.ShareFields.size() < 4) continue;
+        std::optional<std::int16_t> minutes = RefreshMinutes(state_.ShareFields[3]);
+        if (!minutes) continue;
+        if (counter == *minutes && !IsTrue(state_.Busy)) updateShare(static_cast<std::int16_t>(i));
+        if (*minutes > largest) largest = *minutes;
+    }
+    if (counter >= largest) state_.MinuteCounter = Untyped::Number(0);
+    ticking_ = false;
 }
 
 }  // namespace quotelark

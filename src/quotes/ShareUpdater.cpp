@@ -2,7 +2,27 @@
 
 #include <utility>
 
+#include "quotes/Connection.h"
+#include "quotes/PriceRules.h"
+#include "quotes/QuotePage.h"
+#include "sharelist/ShareList.h"
+
 namespace quotelark {
+
+namespace {
+
+constexpr std::size_t kEntryFields = 6;
+
+std::string JoinFields(const std::vector<std::string>& fields) {
+    std::string entry;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) entry.push_back(',');
+        entry += fields[i];
+    }
+    return entry;
+}
+
+}  // namespace
 
 ShareUpdater::ShareUpdater(SharedState& state, ConnectionState& connection, Transfer& transfer,
                            StatusDisplay& display, ChartDownloader& charts, Clock& clock,
@@ -18,9 +38,63 @@ ShareUpdater::ShareUpdater(SharedState& state, ConnectionState& connection, Tran
 
 void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
                                std::string& priceBox) {
-    (void)index;
-    (void)lstshares;
-    (void)priceBox;
+    // Both are always asked.
+    Flag lan = ViaLAN(connection_);
+    Flag modem = ViaModem(connection_);
+    if (!IsTrue(lan) && !IsTrue(modem)) {
+        display_.SetTrayStatus(index, "Waiting for Connection!");
+        return;
+    }
+    display_.LoadStatusIcon(kIconLoading);
+    display_.SetTrayStatus(index, "Downloading Share Data");
+
+    // The fields are kept here as well as in the shared ShareFields: while this update waits for
+    // a transfer another one may split its own entry into ShareFields.
+    const bool known = index >= 0 && static_cast<std::size_t>(index) < lstshares.size();
+    std::vector<std::string> fields = SplitFields(known ? lstshares[index] : std::string());
+    state_.ShareFields = fields;
+
+    std::string page;
+    std::string url = QuoteUrl(quoteServerAddress_, fields);
+    if (!url.empty()) page = transfer_.FetchText(url);
+
+    std::string price;
+    switch (CutPrice(page, price)) {
+        case PriceCut::PageMarkerMissing:
+            display_.LoadStatusIcon(kIconError);
+            display_.SetTrayStatus(index, "Last Update:  Error ... Not Found");
+            return;
+        case PriceCut::PriceMarkerMissing:
+        case PriceCut::PriceEndMissing:
+            display_.LoadStatusIcon(kIconError);
+            display_.SetTrayStatus(index, "Last Update:  Cannot find share value");
+            return;
+        case PriceCut::Found:
+            break;
+    }
+    priceBox = price;
+    display_.SetTrayStatus(index, "Getting Share Price Graph");
+    state_.ShareFields = fields;
+    charts_.DownloadChart(state_.ChartPeriod, index);
+
+    // The price as cut is what the tip shows and the alerts read; the entry keeps its stored
+    // form, and the movement test compares like with like.
+    const std::string stored = StoredPriceForm(price);
+    fields.resize(kEntryFields);
+    if (NeedsFirstPrice(fields[5], locale_)) fields[5] = stored;
+    display_.LoadStatusIcon(MovementIcon(fields[5], stored));
+    fields[5] = stored;
+    // A reload during the waits may have replaced the list: only an entry still there is
+    // rewritten.
+    if (index >= 0 && static_cast<std::size_t>(index) < lstshares.size()) {
+        lstshares[index] = JoinFields(fields);
+    }
+    state_.ShareFields = fields;
+
+    for (const char* icon : AlertIcons(fields[1], fields[2], price)) display_.LoadStatusIcon(icon);
+
+    display_.SetTrayStatus(index,
+                           UpdatedTip(price, fields[0], clock_.Now(), locale_.TimeSeparator()));
 }
 
 }  // namespace quotelark

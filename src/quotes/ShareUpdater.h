@@ -16,7 +16,7 @@ namespace quotelark {
 
 // The update of one share from the quote server.
 class ShareUpdater : public ShareUpdate {
-public:
+  public:
     ShareUpdater(SharedState& state, ConnectionState& connection, Transfer& transfer,
                  StatusDisplay& display, ChartDownloader& charts, Clock& clock, Locale& locale,
                  std::string quoteServerAddress);
@@ -24,7 +24,7 @@ public:
     void UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
                      std::string& priceBox) override;
 
-private:
+  private:
     SharedState& state_;
     ConnectionState& connection_;
     Transfer& transfer_;

@@ -1,0 +1,129 @@
+#include "quotes/PriceRules.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace quotelark {
+
+namespace {
+
+bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the characters that fit into 'out', skipping blanks, tabs and line feeds.
+class NumberReader {
+  public:
+    explicit NumberReader(std::string_view text) : text_(text) {}
+
+    char Peek() {
+        while (pos_ < text_.size() && IsSkipped(text_[pos_])) ++pos_;
+        return pos_ < text_.size() ? text_[pos_] : '\0';
+    }
+    void Take() { ++pos_; }
+    std::size_t Position() const { return pos_; }
+    void Rewind(std::size_t pos) { pos_ = pos; }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// Appends the digits that follow; returns how many there were.
+int ReadDigits(NumberReader& reader, std::string& out) {
+    int count = 0;
+    while (IsDigit(reader.Peek())) {
+        out.push_back(reader.Peek());
+        reader.Take();
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+double LeadingNumberValue(std::string_view text) {
+    NumberReader reader(text);
+    std::string number;
+    char c = reader.Peek();
+    if (c == '+' || c == '-') {
+        if (c == '-') number.push_back('-');
+        reader.Take();
+    }
+    int digits = ReadDigits(reader, number);
+    if (reader.Peek() == '.') {
+        number.push_back('.');
+        reader.Take();
+        digits += ReadDigits(reader, number);
+    }
+    if (digits == 0) return 0.0;
+    c = reader.Peek();
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+        std::size_t before = reader.Position();
+        std::string exponent = "e";
+        reader.Take();
+        char sign = reader.Peek();
+        if (sign == '+' || sign == '-') {
+            exponent.push_back(sign);
+            reader.Take();
+        }
+        if (ReadDigits(reader, exponent) > 0) {
+            number += exponent;
+        } else {
+            reader.Rewind(before);
+        }
+    }
+    double value = 0.0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone; huge magnitudes read as infinity, tiny ones as 0.
+        bool negative = number.front() == '-';
+        bool tiny = number.find("e-") != std::string::npos;
+        value = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    }
+    return value;
+}
+
+bool NeedsFirstPrice(const std::string& storedPrice, Locale& locale) {
+    double value = 0.0;
+    return !locale.ParseNumber(storedPrice, value) || value == 0.0;
+}
+
+const char* MovementIcon(const std::string& storedPrice, const std::string& newPrice) {
+    int order = storedPrice.compare(newPrice);
+    if (order < 0) return kIconUp;
+    if (order > 0) return kIconDown;
+    return kIconUnchanged;
+}
+
+std::vector<const char*> AlertIcons(const std::string& buyTrigger, const std::string& sellTrigger,
+                                    const std::string& newPrice) {
+    std::vector<const char*> icons;
+    double price = LeadingNumberValue(newPrice);
+    if (!buyTrigger.empty() && LeadingNumberValue(buyTrigger) >= price) icons.push_back(kIconBuy);
+    if (!sellTrigger.empty() && LeadingNumberValue(sellTrigger) <= price) {
+        icons.push_back(kIconSell);
+    }
+    return icons;
+}
+
+std::string StoredPriceForm(std::string_view price) {
+    std::string stored;
+    stored.reserve(price.size());
+    for (char c : price) {
+        if (c != ',' && c != '\r' && c != '\n') stored.push_back(c);
+    }
+    return stored;
+}
+
+std::string UpdatedTip(const std::string& price, const std::string& shareCode, TimeOfDay time,
+                       const std::string& timeSeparator) {
+    char hours[4];
+    char minutes[4];
+    std::snprintf(hours, sizeof hours, "%02d", time.hour % 100);
+    std::snprintf(minutes, sizeof minutes, "%02d", time.minute % 100);
+    return price + " - (" + shareCode + ") - Updated " + hours + timeSeparator + minutes;
+}
+
+}  // namespace quotelark

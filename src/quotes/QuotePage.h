@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quotelark {
+
+// The quote page of a share and the three text markers the price is cut at.
+inline constexpr std::string_view kQuotePath = "/investor/quotes/quotes.asp?Symbol=";
+inline constexpr std::string_view kPageMarker = "COLSPAN=5 HEIGHT=18 NOWRAP>";
+inline constexpr std::string_view kPriceMarker = "<TD NOWRAP>Last";
+inline constexpr std::string_view kPriceEnd = "</B>";
+// The price text starts this many characters after the start of the price marker (39 after
+// its end).
+inline constexpr std::size_t kPriceOffset = 54;
+
+// The quote address of a share: server + path + country + "%3A" + code, both fields exactly as
+// they stand in the entry. Empty when the fields hold no country code (fewer than five fields).
+std::string QuoteUrl(const std::string& quoteServerAddress, const std::vector<std::string>& fields);
+
+enum class PriceCut {
+    Found,               // the price text was cut (it may be empty)
+    PageMarkerMissing,   // not a quote page (failed transfers included)
+    PriceMarkerMissing,  // a quote page without a price
+    PriceEndMissing,     // the price marker is there, but no price end at or after the price start
+};
+
+// Finds the markers in the page and, when they are all there, cuts the price text.
+PriceCut CutPrice(std::string_view page, std::string& price);
+
+}  // namespace quotelark

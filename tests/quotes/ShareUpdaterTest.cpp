@@ -1,0 +1,241 @@
+#include "quotes/ShareUpdater.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakeStatusDisplay.h"
+#include "Fakes.h"
+
+namespace quotelark {
+namespace {
+
+using fakes::ShownStatus;
+
+const std::string kQuoteServer = "http://quotes.test";
+const std::string kChartServer = "http://charts.test";
+const std::string kYearSuffix = "&C1=1&D4=1&E1=1";
+
+std::string QuotePageWith(const std::string& priceAndRest) {
+    return "<TR><TD COLSPAN=5 HEIGHT=18 NOWRAP>Share</TD></TR>\r\n<TR><TD NOWRAP>Last"
+           "</TD>\r\n<TD ALIGN=RIGHT NOWRAP><FONT><B>" +
+           priceAndRest;
+}
+
+std::string QuoteUrlOf(const std::string& country, const std::string& code) {
+    return kQuoteServer + "/investor/quotes/quotes.asp?Symbol=" + country + "%3A" + code;
+}
+
+std::string ChartUrlOf(const std::string& country, const std::string& code) {
+    return kChartServer + "/scripts/chrtsrv.dll?Symbol=" + country + "%3A" + code + kYearSuffix;
+}
+
+class ShareUpdaterTest : public ::testing::Test {
+  protected:
+    ShareUpdaterTest() { state.ChartPeriod = 3; }
+
+    void Serve(const std::string& price, const std::string& code = "ABC") {
+        transfer.responses[QuoteUrlOf("GB", code)] = QuotePageWith(price + "</B></FONT></TD>");
+        transfer.responses[ChartUrlOf("GB", code)] = "GIF89a chart of " + code;
+    }
+    std::string ChartFile(int index) {
+        return files.tempFolder + "chrtgif" + std::to_string(index) + ".gif";
+    }
+
+    SharedState state;
+    fakes::FakeConnection connection;
+    fakes::FakeTransfer transfer;
+    fakes::FakeStatusDisplay display;
+    fakes::FakeFileSystem files;
+    fakes::FakeClock clock;
+    fakes::FakeLocale locale;
+    ChartDownloader charts{state, transfer, files, kChartServer};
+    ShareUpdater updater{state, connection, transfer, display, charts, clock, locale, kQuoteServer};
+    std::vector<std::string> lstshares{"ABC,,,5,GB,0"};
+    std::string priceBox;
+};
+
+TEST_F(ShareUpdaterTest, CompleteUpdateShowsEachStepAndStoresThePrice) {
+    Serve("512.50");
+    updater.UpdateShare(0, lstshares, priceBox);
+
+    EXPECT_EQ(display.shown, (std::vector<ShownStatus>{
+                                 {0, "mipac.ico", "Downloading Share Data"},
+                                 {0, "mipac.ico", "Getting Share Price Graph"},
+                                 {0, "key06.ico", "512.50 - (ABC) - Updated 14:05"},
+                             }));
+    EXPECT_EQ(transfer.requests,
+              (std::vector<std::string>{QuoteUrlOf("GB", "ABC"), ChartUrlOf("GB", "ABC")}));
+    EXPECT_EQ(lstshares[0], "ABC,,,5,GB,512.50");
+    EXPECT_EQ(priceBox, "512.50");
+    EXPECT_EQ(files.files[ChartFile(0)], "GIF89a chart of ABC");
+    EXPECT_EQ(state.ShareFields, (std::vector<std::string>{"ABC", "", "", "5", "GB", "512.50"}));
+    EXPECT_EQ(state.ChartTitle, "Year Price Graph");
+}
+
+TEST_F(ShareUpdaterTest, TheLocaleTimeSeparatorJoinsHoursAndMinutes) {
+    Serve("7");
+    locale.timeSeparator = ".";
+    clock.now = {9, 3, 0};
+    updater.UpdateShare(0, lstshares, priceBox);
+    EXPECT_EQ(display.shown.back().tip, "7 - (ABC) - Updated 09.03");
+}
+
+TEST_F(ShareUpdaterTest, ConnectionFlags) {
+    struct Case {
+        std::uint32_t flags;
+        bool online;
+    } cases[] = {{0x00, false}, {0x04, false}, {0x40, false},
+                 {0x01, true},  {0x02, true},  {0x03, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        connection.flags = c.flags;
+        connection.queries = 0;
+        display = {};
+        display.picture = "buy.ico";  // left by another share's update
+        transfer.requests.clear();
+        state.ShareFields = {"left", "alone"};
+        Serve("1");
+        std::vector<std::string> shares{"ABC,,,5,GB,0"};
+
+        updater.UpdateShare(0, shares, priceBox);
+
+        EXPECT_EQ(connection.queries, 2);  // both are always asked
+        if (c.online) {
+            EXPECT_EQ(display.shown.size(), 3u);
+            continue;
+        }
+        EXPECT_EQ(display.shown,
+                  (std::vector<ShownStatus>{{0, "buy.ico", "Waiting for Connection!"}}));
+        EXPECT_TRUE(display.loads.empty());
+        EXPECT_TRUE(transfer.requests.empty());
+        EXPECT_EQ(shares[0], "ABC,,,5,GB,0");
+        EXPECT_EQ(state.ShareFields, (std::vector<std::string>{"left", "alone"}));
+    }
+}
+
+TEST_F(ShareUpdaterTest, UpdatesThatEndEarlyLeaveEntryPriceAndChartAlone) {
+    const std::string notFound = "Last Update:  Error ... Not Found";
+    const std::string noValue = "Last Update:  Cannot find share value";
+    struct Case {
+        const char* name;
+        std::string entry;
+        std::string page;  // served for GB:ABC; none when empty
+        std::string tip;
+        int requests;
+    } cases[] = {
+        {"FourFields", "ABC,1,2,5", "", notFound, 0},
+        {"FailedTransfer", "ABC,,,5,GB,1", "", notFound, 1},
+        {"NotAQuotePage", "ABC,,,5,GB,1", "<HTML>No such share</HTML>", notFound, 1},
+        {"LowerCasePriceMarker", "ABC,,,5,GB,1",
+         "COLSPAN=5 HEIGHT=18 NOWRAP><td nowrap>last" + std::string(39, ' ') + "5</B>", noValue, 1},
+        {"NoPriceEnd", "ABC,,,5,GB,1", QuotePageWith("5</b>"), noValue, 1},
+        {"PageEndsAfterTheMarker", "ABC,,,5,GB,1",
+         "COLSPAN=5 HEIGHT=18 NOWRAP><TD NOWRAP>Last</TD></TR>", noValue, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display = {};
+        transfer.requests.clear();
+        transfer.responses.clear();
+        if (!c.page.empty()) transfer.responses[QuoteUrlOf("GB", "ABC")] = c.page;
+        files.files[ChartFile(0)] = "old chart";
+        priceBox = "another share's price";
+        std::vector<std::string> shares{c.entry};
+
+        updater.UpdateShare(0, shares, priceBox);
+
+        EXPECT_EQ(display.shown,
+                  (std::vector<ShownStatus>{{0, "mipac.ico", "Downloading Share Data"},
+                                            {0, "error.ico", c.tip}}));
+        EXPECT_EQ(static_cast<int>(transfer.requests.size()), c.requests);
+        EXPECT_EQ(shares[0], c.entry);
+        EXPECT_EQ(priceBox, "another share's price");
+        EXPECT_EQ(files.files[ChartFile(0)], "old chart");
+    }
+}
+
+TEST_F(ShareUpdaterTest, MovementAlertsAndTheRewrittenEntry) {
+    struct Case {
+        const char* name;
+        std::string entry;
+        std::string price;
+        std::string rewritten;
+        std::string picture;
+    } cases[] = {
+        {"NewShare", "ABC,,,5,GB,0", "512.50", "ABC,,,5,GB,512.50", "key06.ico"},
+        {"FiveFields", "ABC,,,5,GB", "512.50", "ABC,,,5,GB,512.50", "key06.ico"},
+        {"SevenFields", "ABC,,,5,GB,1,extra", "512.50", "ABC,,,5,GB,512.50", "arw05up.ico"},
+        {"StoredNotANumber", "ABC,,,5,GB,abc", "3", "ABC,,,5,GB,3", "key06.ico"},
+        {"NineFiftyToTen", "ABC,,,5,GB,9.50", "10.00", "ABC,,,5,GB,10.00", "arw05dn.ico"},
+        {"HundredToNinetyNine", "ABC,,,5,GB,100", "99", "ABC,,,5,GB,99", "arw05up.ico"},
+        {"SameNumberLongerText", "ABC,,,5,GB,12.5", "12.50", "ABC,,,5,GB,12.50", "arw05up.ico"},
+        {"Unchanged", "ABC,,,5,GB,12.50", "12.50", "ABC,,,5,GB,12.50", "key06.ico"},
+        {"EmptyPrice", "ABC,,,5,GB,12.50", "", "ABC,,,5,GB,", "arw05dn.ico"},
+        {"BuyAtTrigger", "ABC,100,,5,GB,100", "100", "ABC,100,,5,GB,100", "buy.ico"},
+        {"BuyAboveTrigger", "ABC,100,,5,GB,100", "100.5", "ABC,100,,5,GB,100.5", "arw05up.ico"},
+        {"SellAtTrigger", "ABC,,200,5,GB,100", "200", "ABC,,200,5,GB,200", "sell.ico"},
+        {"BothFireSellShows", "ABC,300,100,5,GB,150", "150", "ABC,300,100,5,GB,150", "sell.ico"},
+        {"BlankSellTrigger", "ABC,, ,5,GB,7", "7", "ABC,, ,5,GB,7", "sell.ico"},
+        {"CommaInPrice", "ABC,5,,5,GB,0", "1,234.00", "ABC,5,,5,GB,1234.00", "buy.ico"},
+        {"CommaInPriceUnchanged", "ABC,,,5,GB,1234.00", "1,234.00", "ABC,,,5,GB,1234.00",
+         "key06.ico"},
+        {"LineBreaksInPrice", "ABC,,,5,GB,0", "5\r\n6", "ABC,,,5,GB,56", "key06.ico"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display = {};
+        Serve(c.price);
+        std::vector<std::string> shares{"XYZ,,,1,US,1", c.entry};
+
+        updater.UpdateShare(1, shares, priceBox);
+
+        EXPECT_EQ(shares[0], "XYZ,,,1,US,1");
+        EXPECT_EQ(shares[1], c.rewritten);
+        EXPECT_EQ(priceBox, c.price);
+        ASSERT_EQ(display.shown.size(), 3u);
+        EXPECT_EQ(display.shown.back(),
+                  (ShownStatus{1, c.picture, c.price + " - (ABC) - Updated 14:05"}));
+    }
+}
+
+TEST_F(ShareUpdaterTest, AMissingIconKeepsThePictureBeforeIt) {
+    Serve("512.50");
+    display.missingIcons = {"key06.ico"};
+    updater.UpdateShare(0, lstshares, priceBox);
+    EXPECT_EQ(display.shown.back().picture, "mipac.ico");
+    EXPECT_EQ(display.shown.back().tip, "512.50 - (ABC) - Updated 14:05");
+}
+
+// While the chart transfer waits, the user interface may run another share's update (it
+// splits its own entry into ShareFields and writes the price box) or reload the list.
+TEST_F(ShareUpdaterTest, AnUpdateRunWhileWaitingDoesNotMixTheShares) {
+    Serve("512.50", "ABC");
+    Serve("20", "XYZ");
+    lstshares = {"ABC,,,5,GB,500", "XYZ,,,5,GB,10"};
+    bool nested = false;
+    transfer.onRequest = [&](const std::string& url) {
+        if (url != ChartUrlOf("GB", "ABC") || nested) return;
+        nested = true;
+        updater.UpdateShare(1, lstshares, priceBox);
+    };
+    updater.UpdateShare(0, lstshares, priceBox);
+
+    EXPECT_EQ(lstshares, (std::vector<std::string>{"ABC,,,5,GB,512.50", "XYZ,,,5,GB,20"}));
+    EXPECT_EQ(display.shown.back(),
+              (ShownStatus{0, "arw05up.ico", "512.50 - (ABC) - Updated 14:05"}));
+}
+
+TEST_F(ShareUpdaterTest, AListReloadedWhileWaitingIsNotWrittenInto) {
+    Serve("512.50");
+    transfer.onRequest = [&](const std::string& url) {
+        if (url == ChartUrlOf("GB", "ABC")) lstshares.clear();
+    };
+    updater.UpdateShare(0, lstshares, priceBox);
+    EXPECT_TRUE(lstshares.empty());
+    EXPECT_EQ(display.shown.back().tip, "512.50 - (ABC) - Updated 14:05");
+}
+
+}  // namespace
+}  // namespace quotelark
