@@ -1,0 +1,490 @@
+#include "DesktopSession.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtEndian>
+#include <atomic>
+
+#include "StatusNotifierWatcher.h"
+
+namespace quotelark::e2e {
+
+namespace {
+
+const char* const kItemInterface = "org.kde.StatusNotifierItem";
+
+void EnsureApplication() {
+    if (QCoreApplication::instance() != nullptr) return;
+    static int argc = 1;
+    static char name[] = "quotelark-e2e";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* application = new QCoreApplication(argc, argv);
+    (void)application;
+}
+
+void RunEventsFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString BusConfig(const QString& folder) {
+    return QStringLiteral(
+               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+               "1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n"
+               "  <type>session</type>\n"
+               "  <listen>unix:dir=%1</listen>\n"
+               "  <auth>EXTERNAL</auth>\n"
+               "  <policy context=\"default\">\n"
+               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n"
+               "    <allow own=\"*\"/>\n"
+               "  </policy>\n"
+               "</busconfig>\n")
+        .arg(folder);
+}
+
+// Reads the (iiay) pictures of an item; keeps the largest.
+QImage LargestPicture(const QDBusArgument& argument) {
+    QImage best;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+        if (width <= 0 || height <= 0 || bytes.size() < qsizetype(width) * height * 4) continue;
+        if (!best.isNull() && best.width() * best.height() >= width * height) continue;
+        QImage image(width, height, QImage::Format_ARGB32);
+        // Each pixel is A, R, G, B in network byte order.
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                line[x] = qFromBigEndian<quint32>(bytes.constData() + (y * width + x) * 4);
+            }
+        }
+        best = image;
+    }
+    argument.endArray();
+    return best;
+}
+
+int FreeLoopbackPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    return probe.serverPort();
+}
+
+}  // namespace
+
+struct DesktopSession::Impl {
+    QTemporaryDir root;
+    QProcess xserver;
+    QProcess bus;
+    QProcess server;
+    QProcess program;
+    QByteArray programOutput;
+    QString display;
+    QString busAddress;
+    QString connectionName;
+    std::unique_ptr<QDBusConnection> connection;
+    std::unique_ptr<StatusNotifierWatcher> watcher;
+    QString error;
+    QString programFolder;
+    int serverPort = 0;
+    bool ready = false;
+
+    QString BinFolder() const { return qEnvironmentVariable("QUOTELARK_BIN_DIR"); }
+
+    bool ReadFirstLine(QProcess& process, QString& line) {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray seen;
+        while (clock.elapsed() < 15000) {
+            if (!process.waitForReadyRead(500) && process.state() == QProcess::NotRunning) break;
+            seen += process.readAllStandardOutput();
+            const auto end = seen.indexOf('\n');
+            if (end >= 0) {
+                line = QString::fromUtf8(seen.left(end)).trimmed();
+                return !line.isEmpty();
+            }
+        }
+        return false;
+    }
+
+    bool StartXServer() {
+        xserver.setProcessChannelMode(QProcess::SeparateChannels);
+        xserver.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                               "-noreset"});
+        QString number;
+        if (!xserver.waitForStarted(10000) || !ReadFirstLine(xserver, number)) {
+            error = "Xvfb did not start: " + QString::fromUtf8(xserver.readAllStandardError());
+            return false;
+        }
+        display = ":" + number;
+        return true;
+    }
+
+    bool StartBus() {
+        const QString folder = root.filePath("bus");
+        QDir().mkpath(folder);
+        QFile config(root.filePath("bus.conf"));
+        if (!config.open(QIODevice::WriteOnly) || config.write(BusConfig(folder).toUtf8()) < 0) {
+            error = "cannot write the bus configuration";
+            return false;
+        }
+        config.close();
+        bus.start("dbus-daemon",
+                  {"--config-file=" + config.fileName(), "--print-address=1", "--nofork"});
+        if (!bus.waitForStarted(10000) || !ReadFirstLine(bus, busAddress)) {
+            error = "dbus-daemon did not start: " + QString::fromUtf8(bus.readAllStandardError());
+            return false;
+        }
+        static std::atomic<int> sessions{0};
+        connectionName = QStringLiteral("quotelark-e2e-%1").arg(++sessions);
+        connection = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(busAddress, connectionName));
+        if (!connection->isConnected()) {
+            error = "cannot connect to the private bus: " + connection->lastError().message();
+            return false;
+        }
+        watcher = std::make_unique<StatusNotifierWatcher>(*connection);
+        if (!watcher->Publish()) {
+            error = "cannot publish the watcher: " + connection->lastError().message();
+            return false;
+        }
+        return true;
+    }
+
+    QProcessEnvironment HelperEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("XAUTHORITY");
+        env.remove("XDG_CURRENT_DESKTOP");
+        env.remove("QT_QPA_PLATFORMTHEME");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        return env;
+    }
+
+    // Runs a helper on the private display while the test's events keep running.
+    bool RunHelper(const QString& program, const QStringList& arguments, QByteArray* output) {
+        QProcess helper;
+        helper.setProcessEnvironment(HelperEnvironment());
+        helper.start(program, arguments);
+        if (!helper.waitForStarted(10000)) {
+            error = program + " did not start: " + helper.errorString();
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (helper.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+            RunEventsFor(std::chrono::milliseconds(10));
+        }
+        if (helper.state() != QProcess::NotRunning) {
+            helper.kill();
+            helper.waitForFinished(2000);
+            error = program + " did not finish";
+            return false;
+        }
+        if (output != nullptr) *output = helper.readAllStandardOutput();
+        if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) {
+            error = program + " failed: " + QString::fromUtf8(helper.readAllStandardError());
+            return false;
+        }
+        return true;
+    }
+
+    QDBusMessage GetProperty(int index, const char* name) {
+        const auto& items = watcher->Items();
+        if (index < 0 || index >= int(items.size())) return {};
+        const TrayItem item = items[std::size_t(index)];
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            item.service, item.path, "org.freedesktop.DBus.Properties", "Get");
+        call << QString(kItemInterface) << QString(name);
+        return connection->call(call, QDBus::BlockWithGui, 5000);
+    }
+
+    bool CallItem(int index, const char* method, int x, int y) {
+        const auto& items = watcher->Items();
+        if (index < 0 || index >= int(items.size())) return false;
+        const TrayItem item = items[std::size_t(index)];
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(item.service, item.path, kItemInterface, method);
+        call << x << y;
+        // The program answers only when the menu it opens has closed: never wait for it.
+        call.setAutoStartService(false);
+        return connection->send(call);
+    }
+
+    static void Stop(QProcess& process) {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+};
+
+DesktopSession::DesktopSession() : d(std::make_unique<Impl>()) {
+    EnsureApplication();
+    if (!d->root.isValid()) {
+        d->error = "no temporary folder";
+        return;
+    }
+    d->ready = d->StartXServer() && d->StartBus();
+}
+
+DesktopSession::~DesktopSession() {
+    Impl::Stop(d->program);
+    Impl::Stop(d->server);
+    d->watcher.reset();
+    if (d->connection) {
+        d->connection.reset();
+        QDBusConnection::disconnectFromBus(d->connectionName);
+    }
+    Impl::Stop(d->bus);
+    Impl::Stop(d->xserver);
+}
+
+bool DesktopSession::Ready() const { return d->ready; }
+QString DesktopSession::Error() const { return d->error; }
+QString DesktopSession::Display() const { return d->display; }
+QString DesktopSession::BusAddress() const { return d->busAddress; }
+
+bool DesktopSession::QuoteServerAvailable() const {
+    return QFileInfo(d->BinFolder() + "/quotelark-quoteserver").isExecutable();
+}
+
+bool DesktopSession::StartQuoteServer(const QStringList& extraArguments) {
+    if (!QuoteServerAvailable()) {
+        d->error = "no quote server in " + d->BinFolder();
+        return false;
+    }
+    const int port = FreeLoopbackPort();
+    d->server.setProcessChannelMode(QProcess::ForwardedChannels);
+    d->server.start(d->BinFolder() + "/quotelark-quoteserver",
+                    QStringList{"--port", QString::number(port)} + extraArguments);
+    if (!d->server.waitForStarted(10000)) {
+        d->error = "the quote server did not start";
+        return false;
+    }
+    const bool listening = WaitFor(
+        [&] {
+            if (d->server.state() == QProcess::NotRunning) return true;
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+            return socket.waitForConnected(200);
+        },
+        10s);
+    if (!listening || d->server.state() == QProcess::NotRunning) {
+        d->error = "the quote server does not listen on port " + QString::number(port);
+        Impl::Stop(d->server);
+        return false;
+    }
+    d->serverPort = port;
+    return true;
+}
+
+int DesktopSession::QuoteServerPort() const {
+    return d->server.state() == QProcess::NotRunning ? 0 : d->serverPort;
+}
+
+QString DesktopSession::QuoteServerAddress() const {
+    const int port = QuoteServerPort();
+    return port == 0 ? QString() : QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+bool DesktopSession::StartProgram(const ProgramOptions& options) {
+    if (!d->ready) return false;
+    const QDir bin(d->BinFolder());
+    if (d->BinFolder().isEmpty() || !bin.exists()) {
+        d->error = "no program folder in QUOTELARK_BIN_DIR (" + d->BinFolder() + ")";
+        return false;
+    }
+    d->programFolder = d->root.filePath("program") + "/";
+    QDir().mkpath(d->programFolder);
+    for (const QFileInfo& file : bin.entryInfoList(QDir::Files)) {
+        if (file.fileName() == "quotelark.dat" || file.fileName() == "quotelark.ini") continue;
+        QFile::remove(d->programFolder + file.fileName());
+        if (!QFile::copy(file.filePath(), d->programFolder + file.fileName())) {
+            d->error = "cannot copy " + file.filePath();
+            return false;
+        }
+    }
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(d->programFolder + name);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) >= 0;
+    };
+    QFile::remove(d->programFolder + "quotelark.dat");
+    if (options.writeShareList && !write("quotelark.dat", options.shareList)) {
+        d->error = "cannot write quotelark.dat";
+        return false;
+    }
+    QByteArray settings = options.settings;
+    if (settings.isEmpty()) {
+        QString server = QuoteServerAddress();
+        if (server.isEmpty()) {
+            server = QStringLiteral("http://127.0.0.1:%1").arg(FreeLoopbackPort());
+        }
+        QString site = server;
+        site.remove("http://");
+        settings = QStringLiteral(
+                       "[Addresses]\nQuoteServerAddress=%1\nChartServerAddress=%1\n"
+                       "UpdateSiteAddress=%2\n")
+                       .arg(server, site)
+                       .toUtf8();
+    }
+    if (!write("quotelark.ini", settings)) {
+        d->error = "cannot write quotelark.ini";
+        return false;
+    }
+
+    QProcessEnvironment env = d->HelperEnvironment();
+    for (const char* folder : {"home", "runtime", "config", "data", "cache", "tmp"}) {
+        QDir().mkpath(d->root.filePath(folder));
+    }
+    QFile::setPermissions(d->root.filePath("runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("HOME", d->root.filePath("home"));
+    env.insert("XDG_RUNTIME_DIR", d->root.filePath("runtime"));
+    env.insert("XDG_CONFIG_HOME", d->root.filePath("config"));
+    env.insert("XDG_DATA_HOME", d->root.filePath("data"));
+    env.insert("XDG_CACHE_HOME", d->root.filePath("cache"));
+    env.insert("TMPDIR", d->root.filePath("tmp"));
+    d->program.setProcessEnvironment(env);
+    d->program.setWorkingDirectory(d->programFolder);
+    d->program.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&d->program, &QProcess::readyRead, &d->program,
+                     [this] { d->programOutput += d->program.readAll(); });
+    const QString executable = QDir::isAbsolutePath(options.executable)
+                                   ? options.executable
+                                   : d->programFolder + options.executable;
+    d->program.start(executable, options.arguments);
+    if (!d->program.waitForStarted(10000)) {
+        d->error = "the program did not start: " + d->program.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString DesktopSession::ProgramFolder() const { return d->programFolder; }
+
+bool DesktopSession::ProgramRunning() const { return d->program.state() != QProcess::NotRunning; }
+
+int DesktopSession::ProgramExitCode() const {
+    if (ProgramRunning() || d->program.exitStatus() != QProcess::NormalExit) return -1;
+    return d->program.exitCode();
+}
+
+bool DesktopSession::ProgramCrashed() const {
+    return !ProgramRunning() && d->program.exitStatus() == QProcess::CrashExit;
+}
+
+QByteArray DesktopSession::ProgramOutput() {
+    d->programOutput += d->program.readAll();
+    return d->programOutput;
+}
+
+void DesktopSession::StopProgram() { Impl::Stop(d->program); }
+
+std::vector<TrayItem> DesktopSession::Items() {
+    return d->watcher ? d->watcher->Items() : std::vector<TrayItem>{};
+}
+
+int DesktopSession::ItemCount() { return int(Items().size()); }
+
+QString DesktopSession::Tip(int index) {
+    if (!d->watcher) return {};
+    const QDBusMessage reply = d->GetProperty(index, "ToolTip");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    const QDBusArgument tip =
+        reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    QString text;
+    tip.beginStructure();
+    tip >> iconName;
+    LargestPicture(tip);
+    tip >> title >> text;
+    tip.endStructure();
+    return title;
+}
+
+QImage DesktopSession::Picture(int index) {
+    if (!d->watcher) return {};
+    const QDBusMessage reply = d->GetProperty(index, "IconPixmap");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return LargestPicture(
+        reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>());
+}
+
+bool DesktopSession::ContextMenu(int index, int x, int y) {
+    return d->watcher && d->CallItem(index, "ContextMenu", x, y);
+}
+
+bool DesktopSession::Activate(int index, int x, int y) {
+    return d->watcher && d->CallItem(index, "Activate", x, y);
+}
+
+bool DesktopSession::PressKeys(const QStringList& keys) {
+    return d->ready &&
+           d->RunHelper("xdotool", QStringList{"key", "--delay", "100"} + keys, nullptr);
+}
+
+bool DesktopSession::MovePointer(int x, int y) {
+    return d->ready &&
+           d->RunHelper("xdotool", {"mousemove", QString::number(x), QString::number(y)}, nullptr);
+}
+
+QStringList DesktopSession::VisibleWindows() {
+    QByteArray output;
+    if (!d->ready || !d->RunHelper("xdotool", {"search", "--onlyvisible", "--name", ""}, &output)) {
+        // xdotool ends with 1 when nothing matches.
+        return {};
+    }
+    return QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts);
+}
+
+QImage DesktopSession::Screenshot() {
+    if (!d->ready) return {};
+    const QString file = d->root.filePath("screen.png");
+    QFile::remove(file);
+    if (!d->RunHelper(QUOTELARK_E2E_GRAB, {file}, nullptr)) return {};
+    return QImage(file);
+}
+
+bool DesktopSession::WaitFor(const std::function<bool()>& predicate,
+                             std::chrono::milliseconds timeout) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!predicate()) {
+        if (clock.elapsed() >= timeout.count()) return false;
+        RunEventsFor(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void DesktopSession::Pump(std::chrono::milliseconds duration) { RunEventsFor(duration); }
+
+}  // namespace quotelark::e2e

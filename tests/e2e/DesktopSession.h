@@ -1,0 +1,106 @@
+#pragma once
+// A private desktop for end-to-end tests: an X server (Xvfb), a session bus of its own, and a
+// StatusNotifierItem watcher and host living in the test process, through which the test reads
+// every tray icon the program shows. The program runs from a private copy of the program folder
+// (build/bin, found through the environment variable QUOTELARK_BIN_DIR).
+//
+// Everything talks only to 127.0.0.1 and to the private bus and display. The test process needs
+// no QApplication of its own: the session creates a QCoreApplication when none exists.
+// Calls that wait (WaitFor, Pump, the item readers) keep the test's event loop running, so the
+// watcher answers the program meanwhile.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quotelark::e2e {
+
+using namespace std::chrono_literals;
+
+// One StatusNotifierItem that registered with the watcher and is still on the bus.
+struct TrayItem {
+    QString service;  // the bus name it registered with (unique or well-known)
+    QString path;     // its object path, "/StatusNotifierItem" for Qt's items
+};
+
+struct ProgramOptions {
+    // The bytes of quotelark.dat, written beside the program unless writeShareList is false.
+    QByteArray shareList;
+    bool writeShareList = true;
+    // The whole quotelark.ini. Empty: an [Addresses] section pointing all three addresses at the
+    // local quote server when it runs, else at an unused loopback port.
+    QByteArray settings;
+    QStringList arguments;
+    // The program to run: a file name in the program folder, or an absolute path.
+    QString executable = "quotelark";
+};
+
+class DesktopSession {
+  public:
+    // Starts Xvfb, the private bus and the watcher. Check Ready() (and Error()) afterwards.
+    DesktopSession();
+    // Ends the program, the quote server, the bus and the X server.
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    bool Ready() const;
+    // What went wrong last (start-up of the session, a failed helper), for test messages.
+    QString Error() const;
+    QString Display() const;     // ":N"
+    QString BusAddress() const;  // the private bus
+
+    // The local quote server (build/bin/quotelark-quoteserver), started on a free loopback
+    // port with "--port N" followed by the extra arguments.
+    bool QuoteServerAvailable() const;
+    bool StartQuoteServer(const QStringList& extraArguments = {});
+    int QuoteServerPort() const;         // 0 when it does not run
+    QString QuoteServerAddress() const;  // "http://127.0.0.1:N"; "" when it does not run
+
+    // Copies the program folder, writes quotelark.dat and quotelark.ini and starts the program
+    // on the private display and bus, with a private HOME, XDG_RUNTIME_DIR and XDG_CONFIG_HOME.
+    bool StartProgram(const ProgramOptions& options);
+    QString ProgramFolder() const;  // the private copy, ending with '/'
+    bool ProgramRunning() const;
+    int ProgramExitCode() const;  // -1 while it runs or when it crashed
+    bool ProgramCrashed() const;
+    QByteArray ProgramOutput();  // everything it wrote to stdout and stderr so far
+    void StopProgram();          // kills it when it still runs
+
+    // The registered items that are still on the bus, in the order they registered.
+    std::vector<TrayItem> Items();
+    int ItemCount();
+    // The item's tip (the title of its ToolTip); "" when there is no such item.
+    QString Tip(int index);
+    // The largest of the item's IconPixmap pictures; a null image when there is none.
+    QImage Picture(int index);
+    // The SNI ContextMenu(x, y) and Activate(x, y) calls on an item (what a desktop sends for a
+    // right and a left click). False when the item is gone or the call failed.
+    bool ContextMenu(int index, int x, int y);
+    bool Activate(int index, int x, int y);
+
+    // Input on the private display (xdotool): key names as xdotool knows them ("Up", "Return",
+    // "Escape", "Down"), pressed one after the other.
+    bool PressKeys(const QStringList& keys);
+    bool MovePointer(int x, int y);
+    // The X windows that are mapped (visible) right now; a pop-up menu adds one.
+    QStringList VisibleWindows();
+    // The whole screen.
+    QImage Screenshot();
+
+    // Runs events until the predicate holds (true) or the time is up (false).
+    bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 20s);
+    // Runs events for the given time.
+    void Pump(std::chrono::milliseconds duration);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace quotelark::e2e
