@@ -1,0 +1,159 @@
+#include "app/TrayIcons.h"
+
+#include <gtest/gtest.h>
+
+#include "Fakes.h"
+
+namespace quotelark {
+namespace {
+
+using fakes::FakeTray;
+
+class TrayIconsTest : public ::testing::Test {
+  protected:
+    FakeTray tray;
+    TrayIcons icons{tray, "/opt/quotelark/"};
+};
+
+TEST_F(TrayIconsTest, AddTrayIconFillsTheRecordAndShowsTheProgramPictureWithTheWaitingTip) {
+    icons.NewTable(3);
+    icons.AddTrayIcon(2);
+
+    const TrayIconRecord& record = icons.IconTable()[2];
+    EXPECT_EQ(record.cbSize, 88u);
+    EXPECT_EQ(record.uID, 2u);
+    EXPECT_EQ(record.uFlags, 7u);
+    EXPECT_EQ(record.uCallbackMessage, 512u);
+    EXPECT_EQ(record.hIcon, FakeTray::kProgramPicture);
+    EXPECT_EQ(record.Tip(), "Waiting for Connection");
+    // The field: text, one NUL, then blanks to the end.
+    EXPECT_EQ(record.szTip[22], '\0');
+    EXPECT_EQ(record.szTip[63], ' ');
+
+    ASSERT_EQ(tray.calls.size(), 1u);
+    EXPECT_EQ(tray.calls[0].op, FakeTray::Op::Add);
+    EXPECT_EQ(tray.calls[0].index, 2);
+    EXPECT_EQ(tray.calls[0].tip, "Waiting for Connection");
+    // The other records stay zero.
+    EXPECT_EQ(icons.IconTable()[0].cbSize, 0u);
+}
+
+TEST_F(TrayIconsTest, NewTableStartsEveryRecordAtZero) {
+    icons.NewTable(2);
+    icons.AddTrayIcon(0);
+    icons.NewTable(1);
+    ASSERT_EQ(icons.IconTable().size(), 1u);
+    EXPECT_EQ(icons.IconTable()[0].cbSize, 0u);
+    EXPECT_EQ(icons.IconTable()[0].Tip(), "");
+}
+
+struct TipCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+class TipCut : public ::testing::TestWithParam<TipCase> {};
+
+TEST_P(TipCut, TheFieldKeepsAtMost63Bytes) {
+    FakeTray tray;
+    TrayIcons icons(tray, "/opt/quotelark/");
+    icons.NewTable(1);
+    icons.AddTrayIcon(0);
+    icons.SetTrayStatus(0, GetParam().text);
+    EXPECT_EQ(icons.IconTable()[0].Tip(), GetParam().shown);
+    EXPECT_EQ(tray.calls.back().tip, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tips, TipCut,
+    ::testing::Values(TipCase{"Empty", "", ""},
+                      TipCase{"Exactly63", std::string(63, 'a'), std::string(63, 'a')},
+                      TipCase{"Of64", std::string(64, 'b'), std::string(63, 'b')},
+                      TipCase{"Of200", std::string(62, 'c') + "XYZ" + std::string(135, 'd'),
+                              std::string(62, 'c') + "X"},
+                      // "é" is two bytes and would straddle the 63rd: it goes whole.
+                      TipCase{"NoHalfCharacter", std::string(62, 'e') + "\xC3\xA9" + "f",
+                              std::string(62, 'e')},
+                      TipCase{"WholeCharacterFits", std::string(61, 'g') + "\xC3\xA9" + "h",
+                              std::string(61, 'g') + "\xC3\xA9"},
+                      TipCase{"EmbeddedNul", std::string("12.5 BHP\0secret", 15), "12.5 BHP"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(TrayIconsTest, SetTrayStatusShowsThePictureLoadedLastForWhicheverShare) {
+    icons.NewTable(2);
+    icons.AddTrayIcon(0);
+    icons.AddTrayIcon(1);
+
+    icons.LoadStatusIcon("arw05up.ico");
+    icons.SetTrayStatus(0, "up");
+    icons.SetTrayStatus(1, "also up");
+
+    EXPECT_EQ(tray.PictureName(tray.LastCall(0)->picture), "arw05up.ico");
+    EXPECT_EQ(tray.PictureName(tray.LastCall(1)->picture), "arw05up.ico");
+    EXPECT_EQ(tray.pictureNames.begin()->second, "/opt/quotelark/arw05up.ico");
+    EXPECT_EQ(tray.LastCall(1)->op, FakeTray::Op::Modify);
+    EXPECT_EQ(icons.IconTable()[1].hIcon, icons.Image1());
+}
+
+TEST_F(TrayIconsTest, AMissingIconFileKeepsThePreviousPicture) {
+    tray.missingFiles.insert("/opt/quotelark/buy.ico");
+    icons.NewTable(1);
+    icons.AddTrayIcon(0);
+
+    icons.LoadStatusIcon("arw05dn.ico");
+    icons.LoadStatusIcon("buy.ico");
+    icons.SetTrayStatus(0, "down");
+
+    EXPECT_EQ(tray.PictureName(tray.LastCall(0)->picture), "arw05dn.ico");
+}
+
+TEST_F(TrayIconsTest, BeforeAnyPictureIsLoadedTheTipChangeShowsNoPicture) {
+    tray.missingFiles.insert("/opt/quotelark/mipac.ico");
+    icons.NewTable(1);
+    icons.AddTrayIcon(0);
+    icons.LoadStatusIcon("mipac.ico");
+    icons.SetTrayStatus(0, "Downloading Share Data");
+    EXPECT_EQ(tray.LastCall(0)->picture, kNoPicture);
+}
+
+TEST_F(TrayIconsTest, RemoveTrayIconsTakesEveryIconOffAndKeepsTheRecords) {
+    icons.NewTable(3);
+    for (int i = 0; i < 3; ++i) icons.AddTrayIcon(i);
+    tray.calls.clear();
+
+    icons.RemoveTrayIcons();
+
+    ASSERT_EQ(tray.calls.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tray.calls[i].op, FakeTray::Op::Delete);
+        EXPECT_EQ(tray.calls[i].index, i);
+    }
+    EXPECT_EQ(icons.IconTable().size(), 3u);
+    EXPECT_EQ(icons.IconTable()[1].Tip(), "Waiting for Connection");
+}
+
+TEST_F(TrayIconsTest, AnIndexOutsideTheTableTouchesNoIcon) {
+    icons.NewTable(1);
+    icons.AddTrayIcon(1);
+    icons.AddTrayIcon(-1);
+    icons.SetTrayStatus(5, "x");
+    EXPECT_TRUE(tray.calls.empty());
+}
+
+TEST(TrayAvailable, ADesktopWithoutANotificationAreaIsToldClearly) {
+    FakeTray tray;
+    fakes::FakeDialogs dialogs;
+    EXPECT_TRUE(CheckTrayAvailable(tray, dialogs));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    tray.available = false;
+    EXPECT_FALSE(CheckTrayAvailable(tray, dialogs));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Quotelark");
+    EXPECT_EQ(dialogs.messages[0].style, MessageStyle::Critical);
+    EXPECT_NE(dialogs.messages[0].text.find("notification area"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quotelark
