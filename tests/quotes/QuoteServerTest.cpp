@@ -1,0 +1,184 @@
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <set>
+#include <string>
+#include <thread>
+
+#include "ChartGif.h"
+#include "PriceModel.h"
+#include "QuoteServer.h"
+#include "charts/ChartDownload.h"
+#include "quotes/QuotePage.h"
+
+namespace quotelark::quoteserver {
+namespace {
+
+// The server on a free loopback port for the whole suite, prices frozen.
+class QuoteServerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server = new httplib::Server;
+        InstallRoutes(*server, model);
+        port = server->bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        thread = new std::thread([] { server->listen_after_bind(); });
+        while (!server->is_running()) std::this_thread::yield();
+    }
+    static void TearDownTestSuite() {
+        if (thread == nullptr) return;
+        server->stop();
+        thread->join();
+        delete thread;
+        delete server;
+    }
+
+    httplib::Result Get(const std::string& path) {
+        httplib::Client client("127.0.0.1", port);
+        return client.Get(path);
+    }
+    std::string Quote(const std::string& symbol) {
+        auto result = Get("/investor/quotes/quotes.asp?Symbol=" + symbol);
+        return result ? result->body : "(no answer)";
+    }
+
+    static inline PriceModel model{true, 30};
+    static inline httplib::Server* server = nullptr;
+    static inline std::thread* thread = nullptr;
+    static inline int port = 0;
+};
+
+TEST_F(QuoteServerTest, QuotePagesCarryThePriceAtTheMarkers) {
+    std::string price;
+    ASSERT_EQ(CutPrice(Quote("GB%3AABC"), price), PriceCut::Found);
+    EXPECT_EQ(price, FormatPrice(model.PriceAt("GB:ABC", 0)));
+    std::string other;
+    ASSERT_EQ(CutPrice(Quote("US%3AABC"), other), PriceCut::Found);
+    EXPECT_NE(other, price);  // another country, another share
+}
+
+TEST_F(QuoteServerTest, ReservedCodesGiveTheBrokenPages) {
+    struct Case {
+        std::string code;
+        PriceCut cut;
+    } cases[] = {
+        {kCodeNoPage, PriceCut::PageMarkerMissing},
+        {kCodeNoPrice, PriceCut::PriceMarkerMissing},
+        {kCodeNoEnd, PriceCut::PriceEndMissing},
+        {kCodeEmpty, PriceCut::Found},
+        {kCodeComma, PriceCut::Found},
+    };
+    for (const Case& c : cases) {
+        std::string price = "none";
+        EXPECT_EQ(CutPrice(Quote("GB%3A" + c.code), price), c.cut) << c.code;
+        if (c.code == kCodeEmpty) {
+            EXPECT_EQ(price, "");
+        }
+        if (c.code == kCodeComma) {
+            EXPECT_NE(price.find(','), std::string::npos) << price;
+        }
+    }
+}
+
+TEST_F(QuoteServerTest, ChartsAreGifImagesForEachPeriod) {
+    for (int period = 1; period <= 3; ++period) {
+        auto result =
+            Get(std::string("/scripts/chrtsrv.dll?Symbol=GB%3AABC") + ChartPeriodSuffix(period));
+        ASSERT_TRUE(result) << period;
+        EXPECT_EQ(result->status, 200);
+        EXPECT_EQ(result->get_header_value("Content-Type"), "image/gif");
+        EXPECT_EQ(result->body.compare(0, 6, "GIF89a"), 0);
+
+        struct Reader {
+            const std::string& body;
+            std::size_t pos = 0;
+        } reader{result->body};
+        int error = 0;
+        GifFileType* gif = DGifOpen(
+            &reader,
+            [](GifFileType* file, GifByteType* out, int length) {
+                auto* r = static_cast<Reader*>(file->UserData);
+                int n = static_cast<int>(std::min<std::size_t>(length, r->body.size() - r->pos));
+                std::copy_n(r->body.data() + r->pos, n, out);
+                r->pos += n;
+                return n;
+            },
+            &error);
+        ASSERT_NE(gif, nullptr);
+        EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+        EXPECT_EQ(gif->SWidth, kChartWidth);
+        EXPECT_EQ(gif->SHeight, kChartHeight);
+        EXPECT_EQ(gif->ImageCount, 1);
+        DGifCloseFile(gif, &error);
+    }
+}
+
+TEST_F(QuoteServerTest, ChartsWithoutAPictureAnswerAsBroken) {
+    const std::string year = "&C1=1&D4=1&E1=1";
+    auto none = Get("/scripts/chrtsrv.dll?Symbol=GB%3ANOCHART" + year);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 404);
+    EXPECT_EQ(none->body, "");
+    auto bad = Get("/scripts/chrtsrv.dll?Symbol=GB%3ABADCHART" + year);
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 200);
+    EXPECT_NE(bad->body.compare(0, 3, "GIF"), 0);
+    auto noPeriod = Get("/scripts/chrtsrv.dll?Symbol=GB%3AABC&C1=7");
+    ASSERT_TRUE(noPeriod);
+    EXPECT_EQ(noPeriod->status, 404);
+}
+
+TEST_F(QuoteServerTest, AnyQueryGetsAnAnswer) {
+    const std::string paths[] = {
+        "/investor/quotes/quotes.asp",
+        "/investor/quotes/quotes.asp?Symbol=",
+        "/investor/quotes/quotes.asp?Symbol=%3A",
+        "/investor/quotes/quotes.asp?Symbol=ABC",
+        "/investor/quotes/quotes.asp?Symbol=%",
+        "/investor/quotes/quotes.asp?Symbol=GB%3A%00%FF%0D%0A",
+        "/investor/quotes/quotes.asp?Symbol=GB%3A%3Cscript%3E",
+        "/investor/quotes/quotes.asp?Symbol=GB%3A" + std::string(20000, 'A'),
+        "/investor/quotes/quotes.asp?Symbol=GB%3AA&Symbol=GB%3AB",
+        "/scripts/chrtsrv.dll",
+        "/scripts/chrtsrv.dll?Symbol=GB%3AABC",
+        "/scripts/chrtsrv.dll?Symbol=%3A&C1=0",
+        "/../../etc/passwd",
+        "/nothing/here",
+    };
+    for (const std::string& path : paths) {
+        auto result = Get(path);
+        ASSERT_TRUE(result) << path.substr(0, 80);
+        EXPECT_EQ(result->body.find("<script>"), std::string::npos) << path;
+    }
+    auto home = Get("/");
+    ASSERT_TRUE(home);
+    EXPECT_NE(home->body.find("Quotelark"), std::string::npos);
+}
+
+TEST(PriceModelTest, PricesMoveAndStayAboveZero) {
+    PriceModel model(false, 30);
+    std::set<double> seen;
+    for (std::int64_t step = -500; step < 500; ++step) {
+        double price = model.PriceAt("GB:ABC", step);
+        EXPECT_GT(price, 0);
+        EXPECT_EQ(price, model.PriceAt("GB:ABC", step));  // the same history every time
+        seen.insert(price);
+    }
+    EXPECT_GT(seen.size(), 100u);
+    EXPECT_EQ(model.History("GB:ABC", 10, 3, 5),
+              (std::vector<double>{model.PriceAt("GB:ABC", 0), model.PriceAt("GB:ABC", 5),
+                                   model.PriceAt("GB:ABC", 10)}));
+    EXPECT_EQ(PriceModel(true, 30).CurrentStep(), 0);
+}
+
+TEST(PriceModelTest, PriceTexts) {
+    EXPECT_EQ(FormatPrice(512.5), "512.50");
+    EXPECT_EQ(FormatPrice(0.01), "0.01");
+    EXPECT_EQ(FormatPriceGrouped(999.99), "999.99");
+    EXPECT_EQ(FormatPriceGrouped(1234.5), "1,234.50");
+    EXPECT_EQ(FormatPriceGrouped(1234567), "1,234,567.00");
+}
+
+}  // namespace
+}  // namespace quotelark::quoteserver
