@@ -1,0 +1,74 @@
+#include "platform/qt/QtConnectionState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtGlobal>
+
+#ifndef Q_OS_LINUX
+#include <QNetworkInformation>
+#endif
+
+namespace quotelark {
+
+namespace {
+
+#ifdef Q_OS_LINUX
+constexpr int kTypePpp = 512;
+constexpr int kTypeLoopback = 772;
+constexpr unsigned kFlagUp = 0x1;
+constexpr unsigned kFlagLoopback = 0x8;
+
+// One attribute file of an interface, without its line end; "" when it cannot be read (the
+// kernel refuses to read "carrier" of an interface that is down, for one).
+QByteArray Attribute(const QDir& device, const char* name) {
+    QFile file(device.filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.read(4096).trimmed();
+}
+
+bool IsWwan(const QDir& device) {
+    for (const QByteArray& line : Attribute(device, "uevent").split('\n')) {
+        if (line.trimmed() == "DEVTYPE=wwan") return true;
+    }
+    return false;
+}
+
+std::uint32_t FlagsOf(const QDir& device) {
+    bool ok = false;
+    const unsigned flags = Attribute(device, "flags").toUInt(&ok, 0);
+    if (!ok || (flags & kFlagUp) == 0 || (flags & kFlagLoopback) != 0) return 0;
+    const int type = Attribute(device, "type").toInt();
+    if (type == kTypeLoopback) return 0;
+    if (type == kTypePpp || IsWwan(device)) return kConnectionModem;
+    return Attribute(device, "carrier") == "1" ? kConnectionLan : 0;
+}
+#endif
+
+}  // namespace
+
+QtConnectionState::QtConnectionState(std::string interfaceFolder)
+    : interfaceFolder_(std::move(interfaceFolder)) {}
+
+std::uint32_t QtConnectionState::QueryFlags() {
+#ifdef Q_OS_LINUX
+    const QDir folder(QString::fromStdString(interfaceFolder_));
+    std::uint32_t flags = 0;
+    const auto names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& name : names) {
+        flags |= FlagsOf(QDir(folder.filePath(name)));
+    }
+    return flags;
+#else
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        return 0;
+    }
+    auto* information = QNetworkInformation::instance();
+    if (information->reachability() != QNetworkInformation::Reachability::Online) return 0;
+    return information->transportMedium() == QNetworkInformation::TransportMedium::Cellular
+               ? kConnectionModem
+               : kConnectionLan;
+#endif
+}
+
+}  // namespace quotelark

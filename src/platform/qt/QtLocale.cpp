@@ -1,0 +1,51 @@
+#include "platform/qt/QtLocale.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace quotelark {
+
+namespace {
+
+bool IsBlank(QChar c) { return c == ' ' || c == '\t'; }
+
+QString WithoutOuterBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+}  // namespace
+
+QtLocale::QtLocale(QLocale locale) : locale_(std::move(locale)) {}
+
+bool QtLocale::ParseNumber(const std::string& text, double& value) {
+    const QString number = WithoutOuterBlanks(QString::fromLocal8Bit(text));
+    if (number.isEmpty()) return false;
+    bool ok = false;
+    const double parsed = locale_.toDouble(number, &ok);
+    // "inf" and "nan" are words, not numbers a user writes.
+    if (!ok || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+std::string QtLocale::TimeSeparator() {
+    return TimeSeparatorOf(locale_.timeFormat(QLocale::ShortFormat));
+}
+
+std::string TimeSeparatorOf(const QString& format) {
+    const auto hour = format.indexOf(QRegularExpression("[hH]"));
+    if (hour < 0) return ":";
+    auto after = hour;
+    while (after < format.size() && (format[after] == 'h' || format[after] == 'H')) ++after;
+    const auto minute = format.indexOf('m', after);
+    if (minute < 0) return ":";
+    QString separator = format.mid(after, minute - after);
+    separator.remove('\'');
+    return separator.isEmpty() ? ":" : separator.toStdString();
+}
+
+}  // namespace quotelark
