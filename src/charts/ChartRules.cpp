@@ -1,0 +1,63 @@
+#include "charts/ChartRules.h"
+
+#include "sharelist/ShareList.h"
+
+namespace quotelark {
+
+std::int16_t NextChartPeriod(std::int16_t period) {
+    return period == 3 ? std::int16_t{1} : static_cast<std::int16_t>(period + 1);
+}
+
+std::string ChartCaption(const std::string& chartTitle, std::int16_t period) {
+    return " " + chartTitle + " " + std::to_string(period) + "/3";
+}
+
+std::vector<std::string> ChartShareFields(const std::vector<std::string>& lstshares,
+                                          std::int16_t currentShare) {
+    if (currentShare < 0 || static_cast<std::size_t>(currentShare) >= lstshares.size()) return {};
+    return SplitFields(lstshares[static_cast<std::size_t>(currentShare)]);
+}
+
+TwipsFrame SlideStart(double screenWidth, double screenHeight, double innerWidth) {
+    return {screenWidth - innerWidth, screenHeight - 100 - 500, innerWidth, 0};
+}
+
+TwipsFrame SlideGrow(const TwipsFrame& frame) {
+    TwipsFrame next = frame;
+    next.height += kSlideStepTwips;
+    next.top -= kSlideStepTwips;
+    return next;
+}
+
+TwipsFrame RunSlideIn(Clock& clock, double screenWidth, double screenHeight, double innerWidth,
+                      double targetHeight, double stepSeconds,
+                      const std::function<void(const TwipsFrame&)>& place) {
+    TwipsFrame frame = SlideStart(screenWidth, screenHeight, innerWidth);
+    place(frame);
+    double noted = clock.MonotonicSeconds();
+    while (frame.height < targetHeight) {
+        double now = clock.MonotonicSeconds();
+        if (now > noted + stepSeconds) {
+            frame = SlideGrow(frame);
+            place(frame);
+            noted = clock.MonotonicSeconds();
+        }
+    }
+    return frame;
+}
+
+PixelEdges HoverEdges(double windowLeftTwips, double windowTopTwips, const TwipsFrame& image,
+                      double twipsPerPixelX, double twipsPerPixelY) {
+    PixelEdges edges;
+    edges.left = static_cast<float>((windowLeftTwips + image.left) / twipsPerPixelX);
+    edges.right = static_cast<float>((windowLeftTwips + image.left + image.width) / twipsPerPixelX);
+    edges.top = static_cast<float>((windowTopTwips + image.top) / twipsPerPixelY);
+    edges.bottom = static_cast<float>((windowTopTwips + image.top + image.height) / twipsPerPixelY);
+    return edges;
+}
+
+bool PointerOverChart(const PixelEdges& edges, std::int16_t x, std::int16_t y) {
+    return edges.left < x && x < edges.right && edges.top < y && y < edges.bottom;
+}
+
+}  // namespace quotelark

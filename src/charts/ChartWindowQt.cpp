@@ -1,0 +1,25 @@
+#include "charts/ChartWindowQt.h"
+
+namespace quotelark {
+
+ChartWindowQt::ChartWindowQt(ChartWindowServices services) : services_(std::move(services)) {}
+
+ChartWindowQt::~ChartWindowQt() { delete chart_.data(); }
+
+frmChart* ChartWindowQt::Current() const {
+    return chart_ && !chart_->Unloaded() ? chart_.data() : nullptr;
+}
+
+void ChartWindowQt::Show() {
+    frmChart* chart = Current();
+    if (!chart) {
+        chart_ = new frmChart(services_);
+        chart = chart_.data();
+    }
+    chart->show();
+    chart->raise();
+    chart->activateWindow();
+    chart->Activate();
+}
+
+}  // namespace quotelark

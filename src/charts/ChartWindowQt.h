@@ -1,0 +1,25 @@
+#pragma once
+#include <QPointer>
+
+#include "app/Windows.h"
+#include "charts/frmChart.h"
+
+namespace quotelark {
+
+// The Graph command's window: made and slid in when it is not open, brought forward when it is.
+class ChartWindowQt : public ChartWindow {
+  public:
+    explicit ChartWindowQt(ChartWindowServices services);
+    ~ChartWindowQt() override;
+
+    void Show() override;
+
+    // The open chart window, or null.
+    frmChart* Current() const;
+
+  private:
+    ChartWindowServices services_;
+    QPointer<frmChart> chart_;
+};
+
+}  // namespace quotelark

@@ -1,0 +1,64 @@
+#pragma once
+// The look shared by the borderless windows: geometry in twips, fonts, colours, the close
+// glyph and the drag rule.
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace quotelark {
+
+// Twips per pixel: 15 at 96 dots per inch, following the screen's logical dots per inch.
+double TwipsPerPixel(const QWidget* widget);
+
+// A rectangle given in twips, in the widget's pixels.
+QRect TwipsRect(const QWidget* widget, int left, int top, int width, int height);
+int TwipsToPixels(const QWidget* widget, double twips);
+
+// The named family, or the closest one installed.
+QFont FormFont(const QString& family, double pointSize, bool bold = false, bool italic = false);
+
+// Plain background and text colours for a widget.
+void Paint(QWidget* widget, const QColor& background, const QColor& text);
+
+// Frameless, out of the taskbar.
+void MakeBorderless(QWidget* window);
+void CentreOnScreen(QWidget* window);
+
+// The close glyph: a boxed cross.
+QLabel* MakeCloseGlyph(QWidget* parent, double pointSize);
+
+// Calls onClick when the watched widget is clicked with the left button (pressed and released
+// over it); every other mouse press, release or move on it is taken too, so none reaches the
+// window.
+class ClickFilter : public QObject {
+    Q_OBJECT
+  public:
+    ClickFilter(QWidget* watched, std::function<void()> onClick);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    std::function<void()> onClick_;
+};
+
+// Moves the window while exactly the left button is held over the handle: each move adds the
+// pointer's position within the handle to the window's left and top.
+class DragHandle : public QObject {
+    Q_OBJECT
+  public:
+    DragHandle(QWidget* handle, QWidget* window);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* window_;
+};
+
+}  // namespace quotelark

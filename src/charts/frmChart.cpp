@@ -1,0 +1,182 @@
+#include "charts/frmChart.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+#include "charts/FormLook.h"
+
+namespace quotelark {
+
+namespace {
+constexpr int kWidthTwips = 2775;
+constexpr int kHeightTwips = 1815;
+const TwipsFrame kImageTwips{0, 315, 2775, 1470};
+const char* const kNextChartTip = "Double Click To Load Next Chart";
+}  // namespace
+
+frmChart::frmChart(ChartWindowServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), pointer_([] { return QCursor::pos(); }) {
+    MakeBorderless(this);
+    setWindowTitle(QStringLiteral("Share Graph"));
+    resize(TwipsRect(this, 0, 0, kWidthTwips, kHeightTwips).size());
+    setFont(FormFont(QStringLiteral("Tahoma"), 9.75));
+    Paint(this, QColor(192, 192, 192), Qt::black);
+
+    // Made back to front, so each lies over the one before.
+    Label1 = new QLabel(this);
+    Label1->setGeometry(TwipsRect(this, 0, 15, 2760, 285));
+    Label1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label1->setFont(FormFont(QStringLiteral("Tahoma"), 8.25, true));
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Paint(Label1, QColor(192, 192, 255), QColor(0, 0, 192));
+    Label1->installEventFilter(this);
+    new DragHandle(Label1, this);
+
+    lblClose = MakeCloseGlyph(this, 12);
+    lblClose->setGeometry(TwipsRect(this, 2490, 30, 285, 210));
+    Paint(lblClose, QColor(192, 192, 255), QColor(0, 0, 128));
+    new ClickFilter(lblClose, [this] { CloseChart(); });
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(
+        TwipsRect(this, static_cast<int>(kImageTwips.left), static_cast<int>(kImageTwips.top),
+                  static_cast<int>(kImageTwips.width), static_cast<int>(kImageTwips.height)));
+    Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Image1->setScaledContents(true);
+    Image1->setToolTip(QStringLiteral("Move mouse over here to show Full Screen Image"));
+    Image1->installEventFilter(this);
+
+    txtMessage = new QPlainTextEdit(this);
+    txtMessage->setGeometry(TwipsRect(this, 0, 330, 2775, 1440));
+    txtMessage->setPlainText(QStringLiteral("  Loading Graph\n"));
+    txtMessage->setReadOnly(true);
+    txtMessage->setFocusPolicy(Qt::NoFocus);
+    txtMessage->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Paint(txtMessage, QColor(224, 224, 224), Qt::black);
+    txtMessage->viewport()->installEventFilter(this);
+
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, &frmChart::HoverCheck);
+    Timer1.start();
+    CentreOnScreen(this);
+}
+
+frmChart::~frmChart() = default;
+
+void frmChart::Activate() {
+    if (services_.state.ChartShown.AsFlag() || unloaded_) return;
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const double tpp = TwipsPerPixel(this);
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const double innerWidth = width() * tpp;
+    const double target = height() * tpp;
+    setMinimumSize(0, 0);
+    RunSlideIn(services_.clock, area.width() * tpp, area.height() * tpp, innerWidth, target,
+               slideStepSeconds_, [&](const TwipsFrame& frame) {
+                   const int left = area.x() + static_cast<int>(std::lround(frame.left / tpp));
+                   const int top = area.y() + static_cast<int>(std::lround(frame.top / tpp));
+                   const int w = static_cast<int>(std::lround(frame.width / tpp));
+                   const int h = static_cast<int>(std::lround(frame.height / tpp));
+                   setGeometry(left, top, w, std::max(1, h));
+                   if (isVisible()) repaint();
+               });
+    services_.state.ChartShown = Untyped::FromFlag(kTrue);
+    ShowChart();
+}
+
+void frmChart::ShowChart() {
+    for (QWidget* control : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(lblClose),
+                             static_cast<QWidget*>(Image1), static_cast<QWidget*>(txtMessage)})
+        control->setToolTip(QString::fromLatin1(kNextChartTip));
+    txtMessage->hide();
+    const SharedState& state = services_.state;
+    const std::string path = ChartFilePath(state.TempFolder.AsText(), state.CurrentShare);
+    if (services_.files.FileExists(path)) {
+        Image1->clear();
+        Image1->setPixmap(LoadChartPicture(services_.files, path));
+        Image1->show();
+        Image1->repaint();
+        Label1->setText(QString::fromLocal8Bit(ChartCaption(state.ChartTitle, state.ChartPeriod)));
+        Label1->repaint();
+    }
+    Timer1.start();
+}
+
+void frmChart::NextChart() {
+    if (IsTrue(LoadingChart) || (services_.updateRunning && services_.updateRunning())) return;
+    SharedState& state = services_.state;
+    LoadingChart = kTrue;
+    state.ChartPeriod = NextChartPeriod(state.ChartPeriod);
+    CloseViewer();
+    Image1->hide();
+    txtMessage->show();
+    txtMessage->repaint();
+    static const std::vector<std::string> kNoShares;
+    state.ShareFields = ChartShareFields(services_.lstshares ? services_.lstshares() : kNoShares,
+                                         state.CurrentShare);
+    // The refresh timer and the menu commands wait while the chart holds the transfer.
+    const Flag wasBusy = state.Busy;
+    state.Busy = kTrue;
+    QPointer<frmChart> self(this);
+    services_.downloader.DownloadChart(state.ChartPeriod, state.CurrentShare);
+    state.Busy = wasBusy;
+    if (!self || unloaded_) return;
+    ShowChart();
+    LoadingChart = kFalse;
+}
+
+void frmChart::HoverCheck() {
+    if (IsTrue(LoadingChart) || unloaded_) return;
+    const QPoint pointer = pointer_();
+    const auto x = static_cast<std::int16_t>(pointer.x());
+    const auto y = static_cast<std::int16_t>(pointer.y());
+    const double tpp = TwipsPerPixel(this);
+    const QPoint corner = frameGeometry().topLeft();
+    const PixelEdges edges = HoverEdges(corner.x() * tpp, corner.y() * tpp, kImageTwips, tpp, tpp);
+    if (PointerOverChart(edges, x, y))
+        ShowViewer();
+    else
+        CloseViewer();
+}
+
+void frmChart::CloseChart() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    services_.state.ChartShown = Untyped::FromFlag(kFalse);
+    Timer1.stop();
+    CloseViewer();
+    hide();
+    emit Closed();
+    deleteLater();
+}
+
+void frmChart::ShowViewer() {
+    if (viewer_) return;
+    viewer_ = std::make_unique<frmViewer>(services_.state, services_.files);
+    viewer_->show();
+}
+
+void frmChart::CloseViewer() { viewer_.reset(); }
+
+void frmChart::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Activate();
+}
+
+void frmChart::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) NextChart();
+}
+
+bool frmChart::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    if (watched == Image1) NextChart();
+    // The title bar and the loading message take double-clicks without acting on them.
+    return true;
+}
+
+}  // namespace quotelark

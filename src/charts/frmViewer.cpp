@@ -1,0 +1,46 @@
+#include "charts/frmViewer.h"
+
+#include <QPixmap>
+
+#include "charts/ChartDownload.h"
+#include "charts/FormLook.h"
+
+namespace quotelark {
+
+QPixmap LoadChartPicture(FileSystem& files, const std::string& path) {
+    QPixmap picture;
+    std::string error;
+    if (auto bytes = files.ReadFile(path, error))
+        picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                             static_cast<uint>(bytes->size()));
+    return picture;
+}
+
+frmViewer::frmViewer(SharedState& state, FileSystem& files, QWidget* parent) : QWidget(parent) {
+    MakeBorderless(this);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setWindowTitle(QStringLiteral("Quotelark"));
+    setFixedSize(TwipsRect(this, 0, 0, 6675, 4770).size());
+    Paint(this, QColor(224, 224, 224), Qt::black);
+
+    Label1 = new QLabel(this);
+    Label1->setGeometry(TwipsRect(this, 0, 0, 6630, 450));
+    Label1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1->setFont(FormFont(QStringLiteral("Tahoma"), 11.25, true));
+    Paint(Label1, QColor(192, 192, 255), palette().color(QPalette::WindowText));
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(TwipsRect(this, 0, 435, 6630, 4275));
+    Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Image1->setScaledContents(true);
+
+    Label1->setText(QString::fromLocal8Bit("Quotelark " + state.ChartTitle));
+    Image1->setPixmap(
+        LoadChartPicture(files, ChartFilePath(state.TempFolder.AsText(), state.CurrentShare)));
+    CentreOnScreen(this);
+}
+
+}  // namespace quotelark

@@ -1,0 +1,25 @@
+#pragma once
+#include <QLabel>
+#include <QWidget>
+
+#include "common/SharedState.h"
+#include "platform/FileSystem.h"
+
+namespace quotelark {
+
+// Loads a chart file into a picture; an empty picture when the file is missing or holds no
+// picture that can be read.
+QPixmap LoadChartPicture(FileSystem& files, const std::string& path);
+
+// The full-size chart viewer: the chart file of the current share, stretched, under the title
+// "Quotelark <chart title>". It reads the file once, when it is made; it takes no input.
+class frmViewer : public QWidget {
+    Q_OBJECT
+  public:
+    frmViewer(SharedState& state, FileSystem& files, QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+    QLabel* Image1 = nullptr;
+};
+
+}  // namespace quotelark

@@ -1,0 +1,62 @@
+#include "settings/EditorRules.h"
+
+namespace quotelark {
+
+const char* TriggerMessage(Trigger trigger) {
+    return trigger == Trigger::Buy ? "Buy Trigger must be numeric!  Please amend!"
+                                   : "Sell Trigger must be numeric! Please amend!";
+}
+
+bool TriggerAccepted(const std::string& text, Locale& locale) {
+    double value = 0;
+    return text.empty() || locale.ParseNumber(text, value);
+}
+
+void EditorList::Load(ShareListFile& file) {
+    items_.clear();
+    if (!IsTrue(file.DataFileExists())) return;
+    for (const std::string& line : file.ReadAllLines()) items_.push_back(ToDisplayForm(line));
+}
+
+bool EditorList::Add(const EntryBoxes& boxes) {
+    if (boxes.share.empty()) return false;
+    items_.push_back(boxes.share + ",\t" + boxes.buy + ",\t" + boxes.sell + ",\t" + boxes.refresh +
+                     ",\t" + boxes.country + ",\t0");
+    return true;
+}
+
+bool EditorList::Delete(std::optional<std::size_t> index) {
+    if (!index || *index >= items_.size() || items_[*index].empty()) return false;
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(*index));
+    return true;
+}
+
+std::optional<EntryBoxes> EditorList::Edit(std::optional<std::size_t> index,
+                                           std::vector<std::string>& shareFields) {
+    if (!index || *index >= items_.size() || items_[*index].empty()) return std::nullopt;
+    shareFields = SplitFields(items_[*index]);
+    auto field = [&](std::size_t i) {
+        return i < shareFields.size() ? StripTabs(shareFields[i]) : std::string();
+    };
+    EntryBoxes boxes{field(0), field(1), field(2), field(3), field(4)};
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(*index));
+    return boxes;
+}
+
+std::vector<std::string> EditorList::StoredEntries() const {
+    std::vector<std::string> entries;
+    entries.reserve(items_.size());
+    for (const std::string& item : items_) entries.push_back(StripTabs(item));
+    return entries;
+}
+
+SaveOutcome SaveEditorList(const EditorList& list, ShareListFile& file, Flag& firstRun) {
+    if (!file.WriteShareList(list.StoredEntries())) return SaveOutcome::KeepOpen;
+    if (IsTrue(firstRun)) {
+        firstRun = kFalse;
+        return SaveOutcome::Close;
+    }
+    return SaveOutcome::RestartAndClose;
+}
+
+}  // namespace quotelark

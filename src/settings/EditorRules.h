@@ -1,0 +1,76 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Flag.h"
+#include "platform/Locale.h"
+#include "sharelist/ShareList.h"
+
+namespace quotelark {
+
+// The country codes offered by the settings editor's country box, in this order.
+inline constexpr std::array<const char*, 11> CountryCodes = {"US", "GB", "JP", "CA", "DE", "FR",
+                                                             "IT", "AU", "SE", "ES", "NL"};
+inline constexpr const char* kDefaultCountry = "GB";
+inline constexpr const char* kDefaultRefresh = "30";
+
+// The texts of the editor's five entry boxes, as bytes of the system code page.
+struct EntryBoxes {
+    std::string share;
+    std::string buy;
+    std::string sell;
+    std::string refresh;
+    std::string country;
+};
+
+enum class Trigger { Buy, Sell };
+
+// The message shown when a trigger box is left with a text that is not a number.
+const char* TriggerMessage(Trigger trigger);
+inline constexpr const char* kTriggerCaption = "Error";
+
+// An empty trigger passes; any other text must read as a number in the user's locale.
+bool TriggerAccepted(const std::string& text, Locale& locale);
+
+// The editor's list of entries in display form (a tab after every comma). Entries read from
+// the data file keep their bytes exactly, so a save writes an unedited entry back unchanged.
+class EditorList {
+  public:
+    // Fills the list from the data file; a missing file gives an empty list.
+    void Load(ShareListFile& file);
+
+    const std::vector<std::string>& Items() const { return items_; }
+
+    // Appends the entry built from the boxes, with last price "0". False (nothing added)
+    // when the share code box is empty.
+    bool Add(const EntryBoxes& boxes);
+
+    // Removes the item unless it is empty or the index names no item.
+    bool Delete(std::optional<std::size_t> index);
+
+    // Takes an item back into the boxes: splits it into shareFields, fills the boxes from
+    // fields 0 to 4 without tabs (a missing field gives an empty box) and removes the item.
+    // Nothing happens for an empty item or an index that names no item.
+    std::optional<EntryBoxes> Edit(std::optional<std::size_t> index,
+                                   std::vector<std::string>& shareFields);
+
+    // The entries as the data file stores them: every item without its tabs, in list order.
+    std::vector<std::string> StoredEntries() const;
+
+  private:
+    std::vector<std::string> items_;
+};
+
+// What the editor does after Save.
+enum class SaveOutcome {
+    KeepOpen,        // the file could not be written (the user has been told): nothing is lost
+    Close,           // first run: FirstRun has been cleared; start-up goes on
+    RestartAndClose  // reload the main controller from the saved file, then close
+};
+
+SaveOutcome SaveEditorList(const EditorList& list, ShareListFile& file, Flag& firstRun);
+
+}  // namespace quotelark

@@ -1,0 +1,17 @@
+#pragma once
+#include "app/Windows.h"
+#include "settings/frmSettings.h"
+
+namespace quotelark {
+
+// The settings editor as the application core opens it: made, shown modally, gone when closed.
+class SettingsEditorQt : public SettingsEditorWindow {
+  public:
+    explicit SettingsEditorQt(SettingsEditorServices services) : services_(std::move(services)) {}
+    void ShowModal(bool ownedByMainController) override;
+
+  private:
+    SettingsEditorServices services_;
+};
+
+}  // namespace quotelark

@@ -1,0 +1,265 @@
+#include "settings/frmSettings.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "charts/FormLook.h"
+
+namespace quotelark {
+
+namespace {
+
+std::string Bytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
+QString Text(const std::string& bytes) { return QString::fromLocal8Bit(bytes); }
+
+QFrame* Outline(QWidget* parent, const QRect& place) {
+    auto* shape = new QFrame(parent);
+    shape->setFrameStyle(QFrame::Box | QFrame::Plain);
+    shape->setGeometry(place);
+    shape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return shape;
+}
+
+}  // namespace
+
+QString ListItemText(const std::string& displayEntry) {
+    const QString text = Text(displayEntry);
+    QString shown;
+    for (QChar c : text) {
+        if (c == QLatin1Char('\t'))
+            shown += QString(8 - shown.size() % 8, QLatin1Char(' '));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+frmSettings::frmSettings(SettingsEditorServices services, QWidget* parent)
+    : QDialog(parent), services_(std::move(services)) {
+    MakeBorderless(this);
+    setWindowTitle(QStringLiteral("User Settings"));
+    setModal(true);
+    BuildLayout();
+
+    for (const char* code : CountryCodes) cmbcountry->addItem(QString::fromLatin1(code));
+    cmbcountry->setCurrentText(QString::fromLatin1(kDefaultCountry));
+    txtRefresh->setText(QString::fromLatin1(kDefaultRefresh));
+    list_.Load(services_.file);
+    ShowList();
+    CentreOnScreen(this);
+    txtShare->setFocus();
+}
+
+void frmSettings::BuildLayout() {
+    auto tw = [this](int l, int t, int w, int h) { return TwipsRect(this, l, t, w, h); };
+    const QFont tahoma = FormFont(QStringLiteral("Tahoma"), 9.75);
+    const QFont small = FormFont(QStringLiteral("Tahoma"), 8.25);
+    const QColor lightGrey(224, 224, 224);
+    const QColor lightBlue(192, 192, 255);
+    setFont(tahoma);
+    setFixedSize(tw(0, 0, 6255, 4425).size());
+    Paint(this, lightGrey, Qt::black);
+
+    Label5 = new QLabel(QStringLiteral(" User Settings"), this);
+    Label5->setGeometry(tw(30, 30, 6225, 375));
+    Label5->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Label5->setFont(FormFont(QStringLiteral("Arial"), 12));
+    Paint(Label5, lightBlue, QColor(0, 0, 255));
+    new DragHandle(Label5, this);
+
+    lblClose = MakeCloseGlyph(this, 15.75);
+    lblClose->setGeometry(tw(2280, 45, 285, 285));
+    Paint(lblClose, lightBlue, QColor(0, 0, 128));
+    new ClickFilter(lblClose, [this] { CloseWithoutSaving(); });
+
+    Frame1 = new QFrame(this);
+    Frame1->setGeometry(tw(30, 420, 6225, 3915));
+    Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    auto fw = [this](int l, int t, int w, int h) { return TwipsRect(Frame1, l, t, w, h); };
+    auto label = [&](const char* text, QRect place) {
+        auto* l = new QLabel(QString::fromLatin1(text), Frame1);
+        l->setGeometry(place);
+        return l;
+    };
+    Outline(Frame1, fw(75, 225, 2505, 1545));
+    Outline(Frame1, fw(2625, 225, 2760, 1545));
+    Outline(Frame1, fw(90, 1905, 5940, 1425));
+    label("Share Code ", fw(150, 345, 1380, 390));
+    txtShare = new QLineEdit(Frame1);
+    txtShare->setGeometry(fw(1530, 315, 795, 300));
+    label("Country", fw(165, 720, 1005, 330));
+    cmbcountry = new QComboBox(Frame1);
+    cmbcountry->setEditable(true);
+    cmbcountry->setInsertPolicy(QComboBox::NoInsert);
+    cmbcountry->setGeometry(fw(1530, 690, 780, 360));
+    label("Refresh time", fw(180, 1125, 1305, 390));
+    txtRefresh = new QLineEdit(Frame1);
+    txtRefresh->setAlignment(Qt::AlignCenter);
+    txtRefresh->setGeometry(fw(1500, 1140, 495, 300));
+    label("mins", fw(2025, 1110, 405, 255));
+    QLabel* help = label("To alert when buy price drops to $3.00 enter 300.00 in \"Buy Price\"",
+                         fw(2775, 330, 2520, 600));
+    help->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    help->setWordWrap(true);
+    help->setFont(FormFont(QStringLiteral("Tahoma"), 8.25, true));
+    label("Buy @", fw(2970, 1005, 705, 285));
+    label("Sell @", fw(2955, 1365, 705, 285));
+    const struct {
+        const char* text;
+        int left;
+    } headings[] = {
+        {"Share", 360}, {"Buy", 1440}, {"Sell", 2565}, {"Refresh", 3360}, {"Country", 4350}};
+    for (const auto& heading : headings)
+        label(heading.text, fw(heading.left, 1935, 1000, 240))->setFont(small);
+    lstshares = new QListWidget(Frame1);
+    lstshares->setGeometry(fw(225, 2190, 4785, 1020));
+    lstshares->setFont(FormFont(QStringLiteral("Courier"), 12));
+    lstshares->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Paint(lstshares, Qt::white, Qt::black);
+    connect(lstshares, &QListWidget::itemDoubleClicked, this, [this] { Edit(); });
+
+    // The trigger boxes lie over the frame, placed from the window's corner.
+    txtBuy = new QLineEdit(this);
+    txtBuy->setGeometry(tw(4260, 1380, 885, 300));
+    txtSell = new QLineEdit(this);
+    txtSell->setGeometry(tw(4260, 1740, 885, 300));
+
+    auto button = [&](const char* text, QRect place) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setGeometry(place);
+        return b;
+    };
+    Command1 = button("Add", tw(5115, 2610, 795, 375));
+    Command1->setDefault(true);
+    Command2 = button("Del", tw(5100, 3120, 825, 390));
+    cmdSave = button("Save", tw(1920, 3840, 795, 375));
+    cmdCancel = button("Cancel", tw(2850, 3840, 795, 375));
+    connect(Command1, &QPushButton::clicked, this, &frmSettings::Add);
+    connect(Command2, &QPushButton::clicked, this, &frmSettings::Del);
+    connect(cmdSave, &QPushButton::clicked, this, &frmSettings::Save);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSettings::CloseWithoutSaving);
+
+    QWidget* order[] = {txtShare,  cmbcountry, txtRefresh, txtBuy,  txtSell,
+                        lstshares, Command1,   Command2,   cmdSave, cmdCancel};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    for (QWidget* box : {static_cast<QWidget*>(txtShare), static_cast<QWidget*>(cmbcountry),
+                         static_cast<QWidget*>(cmbcountry->lineEdit()),
+                         static_cast<QWidget*>(txtRefresh), static_cast<QWidget*>(txtBuy),
+                         static_cast<QWidget*>(txtSell), static_cast<QWidget*>(lstshares)})
+        box->installEventFilter(this);
+}
+
+void frmSettings::ShowList() {
+    lstshares->clear();
+    for (const std::string& item : list_.Items()) lstshares->addItem(ListItemText(item));
+}
+
+std::optional<std::size_t> frmSettings::Selected() const {
+    const int row = lstshares->currentRow();
+    if (row < 0 || !lstshares->currentItem() || !lstshares->currentItem()->isSelected())
+        return std::nullopt;
+    return static_cast<std::size_t>(row);
+}
+
+void frmSettings::Add() {
+    const EntryBoxes boxes{Bytes(txtShare->text()), Bytes(txtBuy->text()), Bytes(txtSell->text()),
+                           Bytes(txtRefresh->text()), Bytes(cmbcountry->currentText())};
+    if (!list_.Add(boxes)) return;
+    ShowList();
+    lstshares->repaint();
+    txtShare->clear();
+    txtBuy->clear();
+    txtSell->clear();
+    txtShare->setFocus();
+}
+
+void frmSettings::Del() {
+    const auto selected = Selected();
+    if (!list_.Delete(selected)) return;
+    ShowList();
+    if (!list_.Items().empty())
+        lstshares->setCurrentRow(static_cast<int>(std::min(*selected, list_.Items().size() - 1)));
+}
+
+void frmSettings::Edit() {
+    const auto boxes = list_.Edit(Selected(), services_.state.ShareFields);
+    if (!boxes) return;
+    txtShare->setText(Text(boxes->share));
+    txtBuy->setText(Text(boxes->buy));
+    txtSell->setText(Text(boxes->sell));
+    txtRefresh->setText(Text(boxes->refresh));
+    cmbcountry->setCurrentText(Text(boxes->country));
+    ShowList();
+}
+
+void frmSettings::Save() {
+    const SaveOutcome outcome = SaveEditorList(list_, services_.file, services_.state.FirstRun);
+    if (outcome == SaveOutcome::KeepOpen) return;
+    if (outcome == SaveOutcome::RestartAndClose && services_.restartMain) {
+        // The editor stays on the screen, but takes no input, until the reload has finished.
+        setEnabled(false);
+        services_.restartMain();
+    }
+    accept();
+}
+
+void frmSettings::CloseWithoutSaving() { reject(); }
+
+bool frmSettings::CheckTrigger(Trigger trigger) {
+    QLineEdit* box = trigger == Trigger::Buy ? txtBuy : txtSell;
+    if (TriggerAccepted(Bytes(box->text()), services_.locale)) return true;
+    services_.dialogs.Message(TriggerMessage(trigger), kTriggerCaption, MessageStyle::Exclamation);
+    box->setFocus();
+    return false;
+}
+
+bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Command1->click();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            Command2->click();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusOut && (watched == txtBuy || watched == txtSell)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Only the focus moving within the editor counts as leaving the box.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            const Trigger trigger = watched == txtBuy ? Trigger::Buy : Trigger::Sell;
+            QTimer::singleShot(0, this, [this, trigger] {
+                if (isVisible() && isEnabled()) CheckTrigger(trigger);
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmSettings::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            Command2->click();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+                focused->click();
+                return;
+            }
+            Command1->click();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+void frmSettings::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    raise();
+    activateWindow();
+}
+
+}  // namespace quotelark

@@ -1,0 +1,77 @@
+#pragma once
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <functional>
+
+#include "common/SharedState.h"
+#include "platform/Dialogs.h"
+#include "platform/Locale.h"
+#include "settings/EditorRules.h"
+#include "sharelist/ShareList.h"
+
+namespace quotelark {
+
+// What the settings editor needs from the rest of the program.
+struct SettingsEditorServices {
+    SharedState& state;
+    ShareListFile& file;
+    Dialogs& dialogs;
+    Locale& locale;
+    std::function<void()> restartMain;  // reloads the main controller from the saved file
+};
+
+// The settings editor: adds, edits, deletes and saves share entries. Shown modally; it is made
+// afresh for every showing, so it always starts from the data file.
+class frmSettings : public QDialog {
+    Q_OBJECT
+  public:
+    explicit frmSettings(SettingsEditorServices services, QWidget* parent = nullptr);
+
+    void Add();
+    void Del();
+    void Edit();
+    void Save();
+    void CloseWithoutSaving();
+    // The trigger check of the buy or sell box; true when the box's text passes.
+    bool CheckTrigger(Trigger trigger);
+
+    const EditorList& List() const { return list_; }
+
+    QLabel* Label5 = nullptr;
+    QLabel* lblClose = nullptr;
+    QFrame* Frame1 = nullptr;
+    QLineEdit* txtShare = nullptr;
+    QComboBox* cmbcountry = nullptr;
+    QLineEdit* txtRefresh = nullptr;
+    QLineEdit* txtBuy = nullptr;
+    QLineEdit* txtSell = nullptr;
+    QListWidget* lstshares = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void BuildLayout();
+    void ShowList();
+    std::optional<std::size_t> Selected() const;
+
+    SettingsEditorServices services_;
+    EditorList list_;
+};
+
+// How a list item reads on the screen: its bytes in the system code page, with each tab
+// expanded to the next stop of eight columns.
+QString ListItemText(const std::string& displayEntry);
+
+}  // namespace quotelark

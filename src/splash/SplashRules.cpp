@@ -1,0 +1,21 @@
+#include "splash/SplashRules.h"
+
+namespace quotelark {
+
+std::string VersionText(int major, int minor, const std::string& comments) {
+    return "V" + std::to_string(major) + "." + std::to_string(minor) + "\r\n" + comments;
+}
+
+SplashDeadline::SplashDeadline(Clock& clock, std::int16_t seconds)
+    : clock_(clock), deadline_(clock.MonotonicSeconds() + seconds) {}
+
+bool SplashDeadline::Passed() { return clock_.MonotonicSeconds() >= deadline_; }
+
+void RunTimedWait(Clock& clock, std::int16_t seconds, const std::function<void()>& handleEvents) {
+    SplashDeadline deadline(clock, seconds);
+    do {
+        handleEvents();
+    } while (!deadline.Passed());
+}
+
+}  // namespace quotelark

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/Clock.h"
+
+namespace quotelark {
+
+// The version label: "V<major>.<minor>", CR LF, then the comments text.
+std::string VersionText(int major, int minor, const std::string& comments);
+
+// The end of the splash window's timed wait, fixed once when the wait starts. It follows a
+// clock that never goes back, so a wait across midnight still ends after its seconds.
+class SplashDeadline {
+  public:
+    SplashDeadline(Clock& clock, std::int16_t seconds);
+    bool Passed();
+
+  private:
+    Clock& clock_;
+    double deadline_;
+};
+
+// The timed wait: lets pending events run (handleEvents) until the deadline has passed.
+void RunTimedWait(Clock& clock, std::int16_t seconds, const std::function<void()>& handleEvents);
+
+}  // namespace quotelark
