@@ -1,0 +1,211 @@
+#include "platform/qt/QtTrayHost.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <utility>
+
+namespace quotelark {
+
+namespace {
+
+constexpr int kPollMs = 200;
+
+QIcon TransparentPicture() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    return QIcon(pixmap);
+}
+
+struct MenuItem {
+    const char* objectName;
+    const char* caption;  // nullptr: a separator
+    MenuCommand command;
+};
+
+// The pop-up menu's items, in order.
+constexpr MenuItem kMenuItems[] = {
+    {"mnuRefresh", "Refresh", MenuCommand::Refresh},
+    {"mnusep3", nullptr, MenuCommand::None},
+    {"mnuChart", "Graph", MenuCommand::Graph},
+    {"mnuSettings", "Settings", MenuCommand::Settings},
+    {"mnusep", nullptr, MenuCommand::None},
+    {"mnuAbout", "About", MenuCommand::About},
+    {"mnusep2", nullptr, MenuCommand::None},
+    {"mnuExit", "Exit", MenuCommand::Exit},
+};
+
+}  // namespace
+
+QtTrayHost::QtTrayHost(std::string programFolder, int graceMs)
+    : programFolder_(std::move(programFolder)), graceMs_(graceMs) {}
+
+QtTrayHost::~QtTrayHost() {
+    for (auto& icon : icons_)
+        if (icon) icon->hide();
+}
+
+bool QtTrayHost::Available() {
+    if (trayFound_) return true;
+    QElapsedTimer waited;
+    waited.start();
+    while (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (waited.elapsed() >= graceMs_) return false;
+        QEventLoop loop;
+        QTimer::singleShot(kPollMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    trayFound_ = true;
+    return true;
+}
+
+PictureHandle QtTrayHost::ProgramPicture() {
+    if (programPicture_ == kNoPicture) {
+        QIcon icon = ReadIconFile(programFolder_ + "quotelark.ico");
+        pictures_.push_back(icon.isNull() ? DrawnProgramPicture() : icon);
+        programPicture_ = static_cast<PictureHandle>(pictures_.size());
+    }
+    return programPicture_;
+}
+
+QIcon QtTrayHost::ReadIconFile(const std::string& path) const {
+    QImageReader reader(QString::fromStdString(path));
+    QIcon icon;
+    if (!reader.canRead()) return icon;
+    // An icon file holds one picture per size; keep them all.
+    do {
+        QImage image = reader.read();
+        if (image.isNull()) break;
+        icon.addPixmap(QPixmap::fromImage(image));
+    } while (reader.jumpToNextImage());
+    return icon;
+}
+
+PictureHandle QtTrayHost::Remember(const std::string& path, const QIcon& icon) {
+    auto found = handles_.find(path);
+    if (found != handles_.end()) {
+        pictures_[found->second - 1] = icon;
+        return found->second;
+    }
+    pictures_.push_back(icon);
+    PictureHandle handle = static_cast<PictureHandle>(pictures_.size());
+    handles_[path] = handle;
+    return handle;
+}
+
+PictureHandle QtTrayHost::LoadPicture(const std::string& path) {
+    // Read afresh each time, so a file that has gone or gone bad is noticed; the handle of a
+    // path stays the same, so repeated loads do not pile up pictures.
+    QIcon icon = ReadIconFile(path);
+    if (icon.isNull()) return kNoPicture;
+    return Remember(path, icon);
+}
+
+QIcon QtTrayHost::Picture(PictureHandle handle) const {
+    if (handle == kNoPicture || handle > pictures_.size()) return TransparentPicture();
+    return pictures_[handle - 1];
+}
+
+QSystemTrayIcon* QtTrayHost::Icon(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= icons_.size()) return nullptr;
+    return icons_[static_cast<std::size_t>(index)].get();
+}
+
+TrayMouse QtTrayHost::MouseFor(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+        case QSystemTrayIcon::Context:
+            return TrayMouse::RightUp;
+        case QSystemTrayIcon::Trigger:
+            return TrayMouse::LeftUp;
+        case QSystemTrayIcon::DoubleClick:
+            return TrayMouse::LeftDoubleClick;
+        case QSystemTrayIcon::MiddleClick:
+            return TrayMouse::MiddleUp;
+        case QSystemTrayIcon::Unknown:
+            break;
+    }
+    return TrayMouse::Moved;
+}
+
+void QtTrayHost::AddIcon(int index, PictureHandle picture, const std::string& tip) {
+    if (index < 0) return;
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot >= icons_.size()) icons_.resize(slot + 1);
+    if (!icons_[slot]) {
+        icons_[slot] = std::make_unique<QSystemTrayIcon>();
+        QObject::connect(icons_[slot].get(), &QSystemTrayIcon::activated,
+                         [this, index](QSystemTrayIcon::ActivationReason reason) {
+                             if (sink_) sink_->OnTrayMouse(index, MouseFor(reason));
+                         });
+    }
+    QSystemTrayIcon& icon = *icons_[slot];
+    icon.setIcon(Picture(picture));
+    icon.setToolTip(QString::fromStdString(tip));
+    icon.show();
+}
+
+void QtTrayHost::ModifyIcon(int index, PictureHandle picture, const std::string& tip) {
+    QSystemTrayIcon* icon = Icon(index);
+    if (!icon || !icon->isVisible()) return;  // like the desktop: only an added icon changes
+    icon->setIcon(Picture(picture));
+    icon->setToolTip(QString::fromStdString(tip));
+}
+
+void QtTrayHost::DeleteIcon(int index) {
+    if (QSystemTrayIcon* icon = Icon(index)) icon->hide();
+}
+
+void QtTrayHost::SetEventSink(TrayEvents* sink) { sink_ = sink; }
+
+void QtTrayHost::BringToForeground() { foregroundWanted_ = true; }
+
+QMenu& QtTrayHost::Menu() {
+    if (!menu_) {
+        menu_ = std::make_unique<QMenu>();
+        menu_->setObjectName("mnuPopup");
+        menu_->setTitle("Menu");
+        for (const MenuItem& item : kMenuItems) {
+            QAction* action = item.caption ? menu_->addAction(item.caption) : menu_->addSeparator();
+            action->setObjectName(item.objectName);
+            action->setData(static_cast<int>(item.command));
+        }
+    }
+    return *menu_;
+}
+
+MenuCommand QtTrayHost::PopupMenuAtPointer() {
+    QMenu& menu = Menu();
+    if (foregroundWanted_) {
+        foregroundWanted_ = false;
+        QTimer::singleShot(0, &menu, [&menu] {
+            menu.raise();
+            menu.activateWindow();
+        });
+    }
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (!chosen) return MenuCommand::None;
+    return static_cast<MenuCommand>(chosen->data().toInt());
+}
+
+QIcon QtTrayHost::DrawnProgramPicture() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(24, 72, 140));
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    painter.setPen(QPen(QColor(255, 214, 64), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF rising[] = {{6, 23}, {12, 16}, {18, 19}, {26, 8}};
+    painter.drawPolyline(rising, 4);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+}  // namespace quotelark

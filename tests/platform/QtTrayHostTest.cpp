@@ -1,0 +1,172 @@
+#include "platform/qt/QtTrayHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quotelark {
+namespace {
+
+class RecordingSink : public TrayEvents {
+  public:
+    std::vector<std::pair<int, TrayMouse>> events;
+    void OnTrayMouse(int index, TrayMouse what) override { events.emplace_back(index, what); }
+};
+
+class QtTrayHostTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    std::string folder = dir.path().toStdString() + "/";
+    QtTrayHost host{folder, 0};
+
+    std::string Path(const char* name) const { return folder + name; }
+
+    void WriteIcon(const char* name, QColor colour, int size = 16) const {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(QString::fromStdString(Path(name)), "ICO"));
+    }
+    void WriteBytes(const char* name, const QByteArray& bytes) const {
+        QFile file(QString::fromStdString(Path(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QRgb Colour(const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixel(8, 8); }
+};
+
+TEST_F(QtTrayHostTest, OnlyAReadablePictureFileGivesAPicture) {
+    WriteIcon("arw05up.ico", Qt::green);
+    WriteBytes("empty.ico", {});
+    WriteBytes("text.ico", "not a picture at all");
+    WriteBytes("cut.ico", QByteArray("\0\0\1\0\1\0\x10\x10", 8));
+
+    EXPECT_NE(host.LoadPicture(Path("arw05up.ico")), kNoPicture);
+    for (const char* bad : {"empty.ico", "text.ico", "cut.ico", "missing.ico"})
+        EXPECT_EQ(host.LoadPicture(Path(bad)), kNoPicture) << bad;
+}
+
+TEST_F(QtTrayHostTest, LoadingAFileAgainKeepsItsHandleAndReadsItAfresh) {
+    WriteIcon("buy.ico", Qt::red);
+    PictureHandle first = host.LoadPicture(Path("buy.ico"));
+    WriteIcon("buy.ico", Qt::blue);
+    PictureHandle second = host.LoadPicture(Path("buy.ico"));
+
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(Colour(host.Picture(second)), QColor(Qt::blue).rgb());
+
+    QFile::remove(QString::fromStdString(Path("buy.ico")));
+    EXPECT_EQ(host.LoadPicture(Path("buy.ico")), kNoPicture);
+}
+
+TEST_F(QtTrayHostTest, TheProgramPictureComesFromItsFileOrIsDrawn) {
+    QtTrayHost without(folder, 0);
+    EXPECT_FALSE(without.Picture(without.ProgramPicture()).isNull());
+
+    WriteIcon("quotelark.ico", Qt::yellow);
+    QtTrayHost with(folder, 0);
+    EXPECT_EQ(Colour(with.Picture(with.ProgramPicture())), QColor(Qt::yellow).rgb());
+    EXPECT_EQ(with.ProgramPicture(), with.ProgramPicture());
+}
+
+TEST_F(QtTrayHostTest, NoPictureIsShownAsAnEmptyPictureNotAsNothing) {
+    QIcon none = host.Picture(kNoPicture);
+    ASSERT_FALSE(none.isNull());
+    EXPECT_EQ(qAlpha(Colour(none)), 0);
+}
+
+TEST(QtTrayHostMouse, ActivationsMeanMouseEvents) {
+    const std::pair<QSystemTrayIcon::ActivationReason, TrayMouse> cases[] = {
+        {QSystemTrayIcon::Context, TrayMouse::RightUp},
+        {QSystemTrayIcon::Trigger, TrayMouse::LeftUp},
+        {QSystemTrayIcon::DoubleClick, TrayMouse::LeftDoubleClick},
+        {QSystemTrayIcon::MiddleClick, TrayMouse::MiddleUp},
+        {QSystemTrayIcon::Unknown, TrayMouse::Moved},
+    };
+    for (const auto& [reason, mouse] : cases)
+        EXPECT_EQ(QtTrayHost::MouseFor(reason), mouse) << reason;
+}
+
+TEST_F(QtTrayHostTest, EachIconReportsItsOwnIndex) {
+    RecordingSink sink;
+    host.SetEventSink(&sink);
+    host.AddIcon(0, kNoPicture, "a");
+    host.AddIcon(1, kNoPicture, "b");
+
+    emit host.Icon(1)->activated(QSystemTrayIcon::Context);
+    emit host.Icon(0)->activated(QSystemTrayIcon::Trigger);
+    host.SetEventSink(nullptr);
+    emit host.Icon(0)->activated(QSystemTrayIcon::Context);  // dropped
+
+    EXPECT_EQ(sink.events, (std::vector<std::pair<int, TrayMouse>>{{1, TrayMouse::RightUp},
+                                                                   {0, TrayMouse::LeftUp}}));
+}
+
+TEST_F(QtTrayHostTest, AddModifyAndDeleteShowTipAndVisibility) {
+    host.AddIcon(0, kNoPicture, "Waiting for Connection");
+    ASSERT_NE(host.Icon(0), nullptr);
+    EXPECT_TRUE(host.Icon(0)->isVisible());
+    EXPECT_EQ(host.Icon(0)->toolTip(), "Waiting for Connection");
+
+    host.ModifyIcon(0, kNoPicture, "12.50 BHP 14:05");
+    EXPECT_EQ(host.Icon(0)->toolTip(), "12.50 BHP 14:05");
+
+    QSystemTrayIcon* icon = host.Icon(0);
+    host.DeleteIcon(0);
+    host.DeleteIcon(0);  // twice, as Exit does: harmless
+    EXPECT_FALSE(icon->isVisible());
+    host.ModifyIcon(0, kNoPicture, "after removal");
+    EXPECT_EQ(icon->toolTip(), "12.50 BHP 14:05");
+
+    host.AddIcon(0, kNoPicture, "again");
+    EXPECT_EQ(host.Icon(0), icon);
+    EXPECT_TRUE(icon->isVisible());
+    host.DeleteIcon(7);  // never added
+    EXPECT_EQ(host.Icon(7), nullptr);
+}
+
+TEST_F(QtTrayHostTest, TheMenuHoldsTheCommandsInOrderWithTheirSeparators) {
+    std::vector<std::string> items;
+    for (QAction* action : host.Menu().actions())
+        items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"Refresh", "-", "Graph", "Settings", "-", "About",
+                                               "-", "Exit"}));
+}
+
+// Chooses an item with the keyboard once the menu is open; nullptr presses Escape.
+void ChooseWhenOpen(QMenu& menu, const char* objectName) {
+    QTimer::singleShot(0, &menu, [&menu, objectName] {
+        int key = Qt::Key_Escape;
+        if (objectName) {
+            menu.setActiveAction(menu.findChild<QAction*>(objectName));
+            key = Qt::Key_Return;
+        }
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&menu, &press);
+    });
+}
+
+TEST_F(QtTrayHostTest, ThePopupMenuReturnsTheChosenCommand) {
+    const std::pair<const char*, MenuCommand> cases[] = {
+        {"mnuRefresh", MenuCommand::Refresh},   {"mnuChart", MenuCommand::Graph},
+        {"mnuSettings", MenuCommand::Settings}, {"mnuAbout", MenuCommand::About},
+        {"mnuExit", MenuCommand::Exit},         {nullptr, MenuCommand::None},
+    };
+    for (const auto& [item, command] : cases) {
+        host.BringToForeground();
+        ChooseWhenOpen(host.Menu(), item);
+        EXPECT_EQ(host.PopupMenuAtPointer(), command) << (item ? item : "Escape");
+        EXPECT_FALSE(host.Menu().isVisible());
+    }
+}
+
+}  // namespace
+}  // namespace quotelark
