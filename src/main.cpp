@@ -1,2 +1,117 @@
-// Quotelark: share prices in the system tray.
-int main() { return 0; }
+// Quotelark: share prices in the system tray. This file only wires the program together.
+#include <fcntl.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+
+#include "app/MainController.h"
+#include "app/RefreshScheduler.h"
+#include "app/StartApplication.h"
+#include "app/TrayIcons.h"
+#include "charts/ChartDownload.h"
+#include "common/Addresses.h"
+#include "common/SharedState.h"
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtConnectionState.h"
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtFileSystem.h"
+#include "platform/qt/QtInstanceLock.h"
+#include "platform/qt/QtLocale.h"
+#include "platform/qt/QtPaths.h"
+#include "platform/qt/QtProcess.h"
+#include "platform/qt/QtSettingsSource.h"
+#include "platform/qt/QtShell.h"
+#include "platform/qt/QtTicker.h"
+#include "platform/qt/QtTransfer.h"
+#include "platform/qt/QtTrayHost.h"
+#include "platform/qt/StandInWindows.h"
+#include "quotes/ShareUpdater.h"
+#include "sharelist/ShareList.h"
+
+namespace {
+
+// The write end of the pipe through which a signal reaches the event loop.
+int signalPipeWrite = -1;
+
+extern "C" void OnEndSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(signalPipeWrite, &byte, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP end the program the way the system ends it: the controller removes
+// the icons, then the process ends. The handler only writes to a pipe; the work is done on the
+// user-interface thread, also while a message box or a transfer waits.
+bool WatchEndSignals(QObject* owner, const std::function<void()>& onEnd) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    signalPipeWrite = fds[1];
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [onEnd] { onEnd(); });
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace quotelark;
+
+    // The program reads no command line: Qt is given only the program's name.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName("quotelark");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const ProgramPaths paths = ResolveProgramPaths();
+
+    QtFileSystem files;
+    QtInstanceLock instanceLock;
+    QtDialogs dialogs;
+    QtTransfer transfer;
+    QtConnectionState connection;
+    QtClock clock;
+    QtLocale locale;
+    QtSettingsSource settings(paths.SettingsFile());
+    QtProcess process;
+    QtTicker timer1;
+    QtShell shell;
+    QtTrayHost trayHost(paths.programFolder);
+
+    if (!CheckTrayAvailable(trayHost, dialogs)) return 1;
+
+    const Addresses addresses = LoadAddresses(settings);
+    SharedState state;
+    ShareListFile shareList(files, dialogs, paths.DataFile());
+    TrayIcons trayIcons(trayHost, paths.programFolder);
+    ChartDownloader charts(state, transfer, files, addresses.ChartServerAddress);
+    ShareUpdater shareUpdater(state, connection, transfer, trayIcons, charts, clock, locale,
+                              addresses.QuoteServerAddress);
+    RefreshScheduler scheduler(state);
+
+    // The windows reach the controller, made below, through this pointer.
+    MainController* controller = nullptr;
+    StandInSettingsEditor settingsEditor;
+    StandInSplash splash;
+    StandInChartWindow chart;
+
+    MainController mainController({state, shareList, trayHost, trayIcons, shareUpdater, scheduler,
+                                   connection, dialogs, process, timer1, settingsEditor, splash,
+                                   chart});
+    controller = &mainController;
+
+    // The end by the system: a signal, or the session ending.
+    WatchEndSignals(&app, [controller] { controller->Terminate(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [controller] { controller->Terminate(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                     [controller] { controller->Terminate(); });
+
+    StartApplication(
+        {state, instanceLock, process, shareList, settingsEditor, splash, mainController});
+    return app.exec();
+}
