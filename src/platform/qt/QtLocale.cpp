@@ -5,24 +5,11 @@
 
 namespace quotelark {
 
-namespace {
-
-bool IsBlank(QChar c) { return c == ' ' || c == '\t'; }
-
-QString WithoutOuterBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.mid(begin, end - begin);
-}
-
-}  // namespace
-
 QtLocale::QtLocale(QLocale locale) : locale_(std::move(locale)) {}
 
 bool QtLocale::ParseNumber(const std::string& text, double& value) {
-    const QString number = WithoutOuterBlanks(QString::fromLocal8Bit(text));
+    // Blanks are any white space: tabs and line ends around a number cut from a page as well.
+    const QString number = QString::fromLocal8Bit(text).trimmed();
     if (number.isEmpty()) return false;
     bool ok = false;
     const double parsed = locale_.toDouble(number, &ok);

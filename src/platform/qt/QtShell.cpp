@@ -1,13 +1,17 @@
 #include "platform/qt/QtShell.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
 
 namespace quotelark {
 
 QUrl BrowserAddress(const std::string& address) {
     QString text = QString::fromLocal8Bit(address).trimmed();
     if (text.isEmpty()) return {};
-    if (!text.contains("://")) text = "http://" + text;
+    // "name:" followed by anything but a port number names a scheme ("mailto:", "file:");
+    // everything else is a host, perhaps with port and path, and goes to http.
+    static const QRegularExpression kSchemePrefix("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d+(/|$))");
+    if (!kSchemePrefix.match(text).hasMatch()) text = "http://" + text;
     const QUrl url(text, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) {

@@ -1,0 +1,149 @@
+#include "platform/qt/QtTransfer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "LoopbackHttpServer.h"
+
+namespace quotelark {
+namespace {
+
+using testing::LoopbackHttpServer;
+using namespace std::chrono_literals;
+
+constexpr qint64 kSmallCap = 1000;
+
+class QtTransferTest : public ::testing::Test {
+  protected:
+    QtTransferTest() : transfer_(1500ms, kSmallCap) {}
+
+    static std::string Text(const QByteArray& bytes) { return bytes.toStdString(); }
+
+    LoopbackHttpServer server_;
+    QtTransfer transfer_;
+};
+
+TEST_F(QtTransferTest, GivesTheBodyExactlyAsTextAndAsBytes) {
+    const QByteArray body("price\0<b>12,50</b>\r\n\xFF\xFE end", 26);
+    server_.On("/page", LoopbackHttpServer::Answer(body));
+
+    EXPECT_EQ(transfer_.FetchText(server_.Url("/page")), Text(body));
+    const auto bytes = transfer_.FetchBytes(server_.Url("/page"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), Text(body));
+}
+
+TEST_F(QtTransferTest, UsesTheBodyOfAnErrorPageToo) {
+    server_.On("/gone", LoopbackHttpServer::Answer("not here", "404 Not Found"));
+    EXPECT_EQ(transfer_.FetchText(server_.Url("/gone")), "not here");
+}
+
+TEST_F(QtTransferTest, FollowsAFewRedirectsWithinTheWeb) {
+    server_.On("/old", LoopbackHttpServer::Redirect(server_.Base() + "/older"));
+    server_.On("/older", LoopbackHttpServer::Redirect("/new"));
+    server_.On("/new", LoopbackHttpServer::Answer("moved here"));
+    EXPECT_EQ(transfer_.FetchText(server_.Url("/old")), "moved here");
+}
+
+TEST_F(QtTransferTest, BodyOfExactlyTheCapArrives) {
+    server_.On("/full", LoopbackHttpServer::Answer(QByteArray(kSmallCap, 'a')));
+    EXPECT_EQ(transfer_.FetchBytes(server_.Url("/full")).size(), std::size_t(kSmallCap));
+}
+
+struct FailureCase {
+    const char* name;
+    const char* path;  // on the test server; a full address when it has a scheme
+};
+
+class QtTransferFailureTest : public QtTransferTest,
+                              public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytes) {
+    int closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    server_.On("/to-ftp", LoopbackHttpServer::Redirect("ftp://127.0.0.1/file"));
+    server_.On("/to-file", LoopbackHttpServer::Redirect("file:///etc/hostname"));
+    server_.On("/loop", LoopbackHttpServer::Redirect("/loop"));
+    server_.On("/big", LoopbackHttpServer::Answer(QByteArray(kSmallCap + 1, 'b')));
+    server_.On("/big-unannounced", [](QTcpSocket& socket, const QByteArray&) {
+        socket.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
+                     QByteArray(kSmallCap + 1, 'b'));
+        socket.disconnectFromHost();
+    });
+    server_.On("/slow", server_.Dribble(100));
+    server_.On("/cut", [](QTcpSocket& socket, const QByteArray&) {
+        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nonly part");
+        socket.disconnectFromHost();
+    });
+
+    std::string url = GetParam().path;
+    if (url.find(':') == std::string::npos) url = server_.Url(GetParam().path);
+    const size_t at = url.find("CLOSED");
+    if (at != std::string::npos) url.replace(at, 6, std::to_string(closedPort));
+
+    EXPECT_EQ(transfer_.FetchText(url), "");
+    EXPECT_TRUE(transfer_.FetchBytes(url).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, QtTransferFailureTest,
+    ::testing::Values(
+        FailureCase{"RefusedConnection", "http://127.0.0.1:CLOSED/page"},
+        FailureCase{"OtherScheme", "ftp://127.0.0.1:CLOSED/page"},
+        FailureCase{"LocalFile", "file:///etc/hostname"},
+        FailureCase{"NoScheme", "127.0.0.1:CLOSED/page"}, FailureCase{"NoHost", "http:///page"},
+        FailureCase{"RedirectToFtp", "/to-ftp"}, FailureCase{"RedirectToFile", "/to-file"},
+        FailureCase{"EndlessRedirects", "/loop"}, FailureCase{"AnnouncedBodyOverCap", "/big"},
+        FailureCase{"BodyOverCap", "/big-unannounced"},
+        // The server never stops sending: only the deadline ends this one.
+        FailureCase{"ServerDribblesPastTheLimit", "/slow"},
+        FailureCase{"ConnectionCutShort", "/cut"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WireCase {
+    const char* entry;      // the query as the share entry builds it
+    const char* onTheWire;  // what the server receives
+};
+
+class QtTransferWireTest : public QtTransferTest, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(QtTransferWireTest, SendsTheAddressAsTheEntryHoldsIt) {
+    server_.On("/q", LoopbackHttpServer::Answer("ok"));
+    ASSERT_EQ(transfer_.FetchText(server_.Url("/q?") + GetParam().entry), "ok");
+    ASSERT_EQ(server_.RequestLines().size(), 1u);
+    EXPECT_EQ(server_.RequestLines()[0],
+              QByteArray("GET /q?") + GetParam().onTheWire + " HTTP/1.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoding, QtTransferWireTest,
+    ::testing::Values(WireCase{"Symbol=US%3AIBM", "Symbol=US%3AIBM"},
+                      // Escapes keep their meaning; their hex digits may come out in capitals.
+                      WireCase{"Symbol=us%3aibm&p=1", "Symbol=us%3Aibm&p=1"},
+                      WireCase{"Symbol=A+B/C:D@E!$'()*,;=~", "Symbol=A+B/C:D@E!$'()*,;=~"},
+                      WireCase{"Symbol=BAD SHARE", "Symbol=BAD%20SHARE"},
+                      WireCase{"Symbol=A#B", "Symbol=A%23B"},
+                      WireCase{"Symbol=A\tB\x7F", "Symbol=A%09B%7F"},
+                      WireCase{"Symbol=\xC3\xA9t\xE9", "Symbol=%C3%A9t%E9"},
+                      WireCase{"Symbol=100%", "Symbol=100%25"},
+                      WireCase{"Symbol=%zz", "Symbol=%25zz"}));
+
+TEST_F(QtTransferTest, EventsRunWhileARequestWaits) {
+    server_.On("/late", [](QTcpSocket& socket, const QByteArray&) {
+        QTimer::singleShot(300, &socket, [&socket] {
+            socket.write(LoopbackHttpServer::Response("late"));
+            socket.disconnectFromHost();
+        });
+    });
+    bool tickedMeanwhile = false;
+    QTimer::singleShot(20, [&] { tickedMeanwhile = true; });
+    EXPECT_EQ(transfer_.FetchText(server_.Url("/late")), "late");
+    EXPECT_TRUE(tickedMeanwhile);
+}
+
+}  // namespace
+}  // namespace quotelark

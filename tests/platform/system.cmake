@@ -1,0 +1,7 @@
+# The system half of the Qt platform layer, on the real system (the network only on 127.0.0.1).
+quotelark_test(platform_system_tests QT SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/QtTransferTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtConnectionStateTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtSystemTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/system_main.cpp)
+quotelark_test(wire_url_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/WireUrlTest.cpp)
