@@ -1,0 +1,146 @@
+// The share update end to end: the real program under the private desktop, against the local
+// quote server with frozen prices.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTime>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "DesktopSession.h"
+#include "PriceModel.h"
+
+namespace quotelark::e2e {
+namespace {
+
+const char* const kStatusIcons[] = {"mipac.ico", "error.ico", "arw05up.ico", "arw05dn.ico",
+                                    "key06.ico", "buy.ico",   "sell.ico"};
+
+// How far two pictures are apart, both brought to 16 x 16.
+double Distance(const QImage& a, const QImage& b) {
+    const QImage x = a.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int r = 0; r < 16; ++r) {
+        for (int c = 0; c < 16; ++c) {
+            const QColor p = x.pixelColor(c, r), q = y.pixelColor(c, r);
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                   std::abs(p.blue() - q.blue()) + std::abs(p.alpha() - q.alpha());
+        }
+    }
+    return sum;
+}
+
+// The status icon of the program folder that the picture shows; "" when none can be read.
+QString ClosestIcon(const QString& folder, const QImage& picture) {
+    QString best;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (const char* name : kStatusIcons) {
+        const QImage icon(folder + name);
+        if (icon.isNull() || picture.isNull()) continue;
+        const double distance = Distance(icon, picture);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = name;
+        }
+    }
+    return best;
+}
+
+// "price - (code) - Updated hh:mm" with a time at most two minutes before now.
+bool IsUpdatedTip(const QString& tip, const QString& price, const QString& code) {
+    static const QRegularExpression pattern(R"(^(.*) - \((.*)\) - Updated (\d\d):(\d\d)$)");
+    const QRegularExpressionMatch match = pattern.match(tip);
+    if (!match.hasMatch() || match.captured(1) != price || match.captured(2) != code) {
+        return false;
+    }
+    const QTime shown(match.captured(3).toInt(), match.captured(4).toInt());
+    const int behind = shown.secsTo(QTime::currentTime());
+    return shown.isValid() && ((behind >= 0 && behind < 180) || behind < -86400 + 180);
+}
+
+class UpdateTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+        ASSERT_TRUE(session.QuoteServerAvailable());
+        ASSERT_TRUE(session.StartQuoteServer({"--freeze"})) << session.Error().toStdString();
+    }
+
+    static QString PriceOf(const std::string& symbol) {
+        const quoteserver::PriceModel model(true, 30);
+        return QString::fromStdString(quoteserver::FormatPrice(model.PriceAt(symbol, 0)));
+    }
+
+    DesktopSession session;
+};
+
+TEST_F(UpdateTest, AfterTheLoadEveryIconShowsItsOutcome) {
+    ProgramOptions options;
+    options.shareList =
+        "LARK,,,5,GB,0\r\n"       // first update: unchanged
+        "WREN,2000,,5,US,0\r\n"   // buy alert
+        "KITE,,1,5,GB,0\r\n"      // sell alert
+        "ROBN,,,5,DE,0.01\r\n"    // up
+        "STAR,,,5,DE,999999\r\n"  // down
+        "NOPAGE,,,5,GB,0\r\n"     // not a quote page
+        "NOPRICE,,,5,GB,0\r\n";   // a quote page without a price
+    ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
+
+    struct Expected {
+        QString tip;
+        QString picture;
+    };
+    const Expected expected[] = {
+        {PriceOf("GB:LARK") + " - (LARK)", "key06.ico"},
+        {PriceOf("US:WREN") + " - (WREN)", "buy.ico"},
+        {PriceOf("GB:KITE") + " - (KITE)", "sell.ico"},
+        {PriceOf("DE:ROBN") + " - (ROBN)", "arw05up.ico"},
+        {PriceOf("DE:STAR") + " - (STAR)", "arw05dn.ico"},
+        {"Last Update:  Error ... Not Found", "error.ico"},
+        {"Last Update:  Cannot find share value", "error.ico"},
+    };
+    const int count = int(std::size(expected));
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() || (session.ItemCount() == count &&
+                                                 session.Tip(count - 1) == expected[count - 1].tip);
+        },
+        90s));
+    ASSERT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
+
+    const QString folder = session.ProgramFolder();
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(expected[i].tip.toStdString());
+        const QString tip = session.Tip(i);
+        if (expected[i].tip.startsWith("Last Update:")) {
+            EXPECT_EQ(tip, expected[i].tip);
+        } else {
+            const QString price = expected[i].tip.section(" - ", 0, 0);
+            const QString code = expected[i].tip.section('(', 1).section(')', 0, 0);
+            EXPECT_TRUE(IsUpdatedTip(tip, price, code)) << tip.toStdString();
+        }
+        EXPECT_EQ(ClosestIcon(folder, session.Picture(i)).toStdString(),
+                  expected[i].picture.toStdString());
+    }
+
+    // The chart of the first share holds exactly what the server sends for its year chart.
+    httplib::Client client("127.0.0.1", session.QuoteServerPort());
+    auto chart = client.Get("/scripts/chrtsrv.dll?Symbol=GB%3ALARK&C1=1&D4=1&E1=1");
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(chart->status, 200);
+    QFile file(folder + "../runtime/quotelark/chrtgif0.gif");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray stored = file.readAll();
+    EXPECT_EQ(std::string(stored.constData(), stored.size()), chart->body);
+}
+
+}  // namespace
+}  // namespace quotelark::e2e
