@@ -1,0 +1,84 @@
+// The tray icons, their pop-up menu and Exit end to end: the real program under the private
+// desktop. The quote server is not started, so every update fails fast and the load ends soon.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "DesktopSession.h"
+
+namespace quotelark::e2e {
+namespace {
+
+// The process running the program file at this path; 0 when none does.
+pid_t ProcessRunning(const QString& program) {
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (number && QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == wanted) return pid;
+    }
+    return 0;
+}
+
+class TrayEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+        ProgramOptions options;
+        options.shareList = "AAA,0,0,0,AU,1\r\nBBB,0,0,0,AU,2\r\nCCC,0,0,0,AU,3\r\n";
+        ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
+        // Loaded: three icons, and the last one's update has changed its tip.
+        ASSERT_TRUE(session.WaitFor([&] {
+            return session.ItemCount() == 3 && !session.Tip(2).isEmpty() &&
+                   session.Tip(2) != "Waiting for Connection";
+        })) << session.ProgramOutput().toStdString();
+        session.Pump(500ms);
+    }
+
+    bool MenuOpens(int icon) {
+        const qsizetype before = session.VisibleWindows().size();
+        return session.ContextMenu(icon, 20, 20) &&
+               session.WaitFor([&] { return session.VisibleWindows().size() > before; }, 10s);
+    }
+
+    DesktopSession session;
+};
+
+TEST_F(TrayEndToEnd, ALeftClickOpensNothingAndARightClickOpensTheMenu) {
+    const QStringList before = session.VisibleWindows();
+    ASSERT_TRUE(session.Activate(0, 20, 20));
+    session.Pump(1s);
+    EXPECT_EQ(session.VisibleWindows(), before);
+
+    ASSERT_TRUE(MenuOpens(1));
+    ASSERT_TRUE(session.PressKeys({"Escape"}));
+    EXPECT_TRUE(session.WaitFor([&] { return session.VisibleWindows() == before; }, 10s));
+    EXPECT_TRUE(session.ProgramRunning());
+    EXPECT_EQ(session.ItemCount(), 3);
+}
+
+TEST_F(TrayEndToEnd, ExitRemovesEveryIconAndEndsTheProgram) {
+    ASSERT_TRUE(MenuOpens(2));
+    ASSERT_TRUE(session.PressKeys({"Up", "Return"}));  // the last item: Exit
+
+    ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
+    EXPECT_EQ(session.ProgramExitCode(), 0);
+    EXPECT_TRUE(session.WaitFor([&] { return session.ItemCount() == 0; }, 10s));
+}
+
+TEST_F(TrayEndToEnd, TheSystemsEndSignalRemovesTheIconsAndEndsTheProgram) {
+    const pid_t pid = ProcessRunning(session.ProgramFolder() + "quotelark");
+    ASSERT_NE(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+
+    ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
+    EXPECT_EQ(session.ProgramExitCode(), 0);
+    EXPECT_TRUE(session.WaitFor([&] { return session.ItemCount() == 0; }, 10s));
+}
+
+}  // namespace
+}  // namespace quotelark::e2e
