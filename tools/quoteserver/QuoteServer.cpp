@@ -104,6 +104,9 @@ int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::
 }
 
 void InstallRoutes(httplib::Server& server, const PriceModel& model) {
+    // Headers and body go out in separate writes: without this, a client that keeps the
+    // connection open waits for the delayed acknowledgement on every answer.
+    server.set_tcp_nodelay(true);
     server.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(PageHead("Quotelark") +
                             "<H1>Quotelark</H1>\r\n<P>Share prices in your system tray.</P>\r\n"

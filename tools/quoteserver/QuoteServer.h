@@ -25,7 +25,7 @@ std::string QuotePage(const std::string& country, const std::string& code, const
 // Chart period of a chart query: 1 month, 2 quarter, 3 year; 0 when the query names none.
 int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::string& e1);
 
-// Sets up the routes: "/", the quote pages and the chart images.
+// Sets up the routes, "/", the quote pages and the chart images, and the socket options.
 void InstallRoutes(httplib::Server& server, const PriceModel& model);
 
 }  // namespace quotelark::quoteserver
