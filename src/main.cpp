@@ -10,6 +10,7 @@
 #include "app/StartApplication.h"
 #include "app/TrayIcons.h"
 #include "charts/ChartDownload.h"
+#include "charts/ChartWindowQt.h"
 #include "common/Addresses.h"
 #include "common/SharedState.h"
 #include "platform/qt/QtClock.h"
@@ -25,9 +26,10 @@
 #include "platform/qt/QtTicker.h"
 #include "platform/qt/QtTransfer.h"
 #include "platform/qt/QtTrayHost.h"
-#include "platform/qt/StandInWindows.h"
 #include "quotes/ShareUpdater.h"
+#include "settings/SettingsEditorQt.h"
 #include "sharelist/ShareList.h"
+#include "splash/SplashWindowQt.h"
 
 namespace {
 
@@ -95,9 +97,14 @@ int main(int argc, char** argv) {
 
     // The windows reach the controller, made below, through this pointer.
     MainController* controller = nullptr;
-    StandInSettingsEditor settingsEditor;
-    StandInSplash splash;
-    StandInChartWindow chart;
+    SettingsEditorQt settingsEditor(
+        {state, shareList, dialogs, locale, [&controller] { controller->Restart(); }});
+    SplashWindowQt splash(
+        {state, clock, shell, paths.ProgramFile("splash.jpg"), addresses.UpdateSiteAddress});
+    ChartWindowQt chart(
+        {state, clock, files, charts,
+         [&controller]() -> const std::vector<std::string>& { return controller->Shares(); },
+         [&controller] { return controller->UpdateRunning(); }});
 
     MainController mainController({state, shareList, trayHost, trayIcons, shareUpdater, scheduler,
                                    connection, dialogs, process, timer1, settingsEditor, splash,

@@ -45,6 +45,14 @@ class TrayEndToEnd : public ::testing::Test {
                session.WaitFor([&] { return session.VisibleWindows().size() > before; }, 10s);
     }
 
+    // The windows visible now that were not in the list.
+    QStringList NewWindows(const QStringList& before) {
+        QStringList added;
+        for (const QString& window : session.VisibleWindows())
+            if (!before.contains(window)) added << window;
+        return added;
+    }
+
     DesktopSession session;
 };
 
@@ -59,6 +67,26 @@ TEST_F(TrayEndToEnd, ALeftClickOpensNothingAndARightClickOpensTheMenu) {
     EXPECT_TRUE(session.WaitFor([&] { return session.VisibleWindows() == before; }, 10s));
     EXPECT_TRUE(session.ProgramRunning());
     EXPECT_EQ(session.ItemCount(), 3);
+}
+
+TEST_F(TrayEndToEnd, AboutAndGraphFromTheMenuOpenTheirWindows) {
+    const std::pair<const char*, QStringList> commands[] = {{"About", {"Up", "Up", "Return"}},
+                                                            {"Graph", {"Down", "Down", "Return"}}};
+    for (const auto& [name, keys] : commands) {
+        const QStringList before = session.VisibleWindows();
+        ASSERT_TRUE(MenuOpens(0)) << name;
+        const QStringList menu = NewWindows(before);
+        ASSERT_TRUE(session.PressKeys(keys)) << name;
+        // The menu closes and the command's own window shows.
+        EXPECT_TRUE(session.WaitFor(
+            [&] {
+                const QStringList now = NewWindows(before);
+                return now.size() == 1 && !menu.contains(now[0]);
+            },
+            10s))
+            << name;
+    }
+    EXPECT_TRUE(session.ProgramRunning());
 }
 
 TEST_F(TrayEndToEnd, ExitRemovesEveryIconAndEndsTheProgram) {
