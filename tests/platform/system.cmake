@@ -5,3 +5,10 @@ quotelark_test(platform_system_tests QT SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/QtSystemTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/system_main.cpp)
 quotelark_test(wire_url_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/WireUrlTest.cpp)
+
+# The icon files and the splash picture, and the icon file writer that makes them.
+quotelark_test(resources_tests QT SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/IcoFileTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ResourcesTest.cpp
+    LIBS quotelark_icofile)
+add_dependencies(resources_tests quotelark_resources)
