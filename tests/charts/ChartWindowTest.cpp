@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include "Fakes.h"
+#include "WidgetEvents.h"
+#include "charts/ChartWindowQt.h"
+#include "charts/FormLook.h"
+#include "charts/frmChart.h"
+
+namespace quotelark {
+namespace {
+
+using testing::DoubleClick;
+
+std::string PngBytes(QColor colour) {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+class ChartWindowTest : public ::testing::Test {
+  protected:
+    ChartWindowTest() {
+        state.ChartPeriod = 3;
+        clock.stepPerRead = 0.004;
+        lstshares = {"ABC,1,2,30,GB,5", "XYZ,,,15,US,0", "QQQ,,,30,DE,0"};
+    }
+
+    ChartWindowServices Services() {
+        return {state, clock, files, downloader, [this]() -> const auto& {return lstshares;
+    }
+    , [this] { return updateRunning; }
+};
+}  // namespace
+
+std::string ChartFile(int share) { return ChartFilePath(files.tempFolder, share); }
+
+SharedState state;
+fakes::FakeClock clock;
+fakes::FakeFileSystem files;
+fakes::FakeTransfer transfer;
+ChartDownloader downloader{state, transfer, files, "http://127.0.0.1:8642"};
+std::vector<std::string> lstshares;
+bool updateRunning = false;
+};  // namespace quotelark
+
+TEST_F(ChartWindowTest, DoubleClicksCycleThePeriodAndTheTitle) {
+    frmChart chart(Services());
+    const char* expected[] = {" Month Price Graph 1/3", " Quarterly Price Graph 2/3",
+                              " Year Price Graph 3/3"};
+    for (const char* caption : expected) {
+        DoubleClick(chart.Image1);
+        EXPECT_EQ(chart.Label1->text().toStdString(), caption);
+        EXPECT_FALSE(chart.txtMessage->isVisibleTo(&chart));
+        EXPECT_EQ(chart.LoadingChart, kFalse);
+    }
+    ASSERT_EQ(transfer.requests.size(), 3u);
+    EXPECT_NE(transfer.requests[0].find("Symbol=GB%3AABC&C1=0"), std::string::npos);
+    // A double-click on the bare background cycles too.
+    DoubleClick(&chart, {2, chart.height() - 2});
+    EXPECT_EQ(state.ChartPeriod, 1);
+}
+
+TEST_F(ChartWindowTest, TitleBarAndMessageTakeDoubleClicksWithoutActing) {
+    frmChart chart(Services());
+    chart.ShowChart();
+    DoubleClick(chart.Label1);
+    DoubleClick(chart.txtMessage->viewport());
+    EXPECT_EQ(state.ChartPeriod, 3);
+    EXPECT_TRUE(transfer.requests.empty());
+    EXPECT_EQ(chart.Label1->toolTip(), "Double Click To Load Next Chart");
+    EXPECT_EQ(chart.txtMessage->toolTip(), "Double Click To Load Next Chart");
+}
+
+TEST_F(ChartWindowTest, ImageTipAsksForHoverUntilTheChartIsShown) {
+    frmChart chart(Services());
+    EXPECT_EQ(chart.Image1->toolTip(), "Move mouse over here to show Full Screen Image");
+    EXPECT_TRUE(chart.txtMessage->isVisibleTo(&chart));
+    EXPECT_EQ(chart.txtMessage->toPlainText(), "  Loading Graph\n");
+}
+
+TEST_F(ChartWindowTest, DoubleClickWhileAnUpdateWaitsForItsTransferIsIgnored) {
+    frmChart chart(Services());
+    updateRunning = true;
+    DoubleClick(chart.Image1);
+    EXPECT_EQ(state.ChartPeriod, 3);
+    EXPECT_TRUE(transfer.requests.empty());
+}
+
+TEST_F(ChartWindowTest, DownloadHoldsOffOtherUsersOfTheTransfer) {
+    frmChart chart(Services());
+    Flag busyDuringDownload = kFalse;
+    int nestedRequests = 0;
+    transfer.onRequest = [&](const std::string&) {
+        busyDuringDownload = state.Busy;
+        DoubleClick(chart.Image1);  // a second double-click while the first still downloads
+        ++nestedRequests;
+    };
+    DoubleClick(chart.Image1);
+    EXPECT_EQ(busyDuringDownload, kTrue);
+    EXPECT_EQ(state.Busy, kFalse);
+    EXPECT_EQ(nestedRequests, 1);
+    EXPECT_EQ(state.ChartPeriod, 1);
+}
+
+TEST_F(ChartWindowTest, ShareIndexPastTheListDownloadsNothing) {
+    frmChart chart(Services());
+    lstshares.resize(1);  // reloaded with fewer shares
+    state.CurrentShare = 2;
+    DoubleClick(chart.Image1);
+    EXPECT_TRUE(transfer.requests.empty());
+    EXPECT_TRUE(state.ShareFields.empty());
+    EXPECT_FALSE(files.FileExists(ChartFile(2)));
+    EXPECT_EQ(chart.LoadingChart, kFalse);
+}
+
+TEST_F(ChartWindowTest, DoubleClickFetchesTheShareCurrentAtThatMoment) {
+    frmChart chart(Services());
+    state.CurrentShare = 2;
+    chart.ShowChart();
+    state.CurrentShare = 0;  // the pointer passed over share 0's icon
+    DoubleClick(chart.Image1);
+    ASSERT_EQ(transfer.requests.size(), 1u);
+    EXPECT_NE(transfer.requests[0].find("GB%3AABC"), std::string::npos);
+    EXPECT_TRUE(files.FileExists(ChartFile(0)));
+}
+
+TEST_F(ChartWindowTest, MissingChartFileKeepsImageAndTitle) {
+    frmChart chart(Services());
+    chart.ShowChart();  // nothing downloaded in this run: no folder, no file
+    EXPECT_FALSE(chart.txtMessage->isVisibleTo(&chart));
+    EXPECT_TRUE(chart.Image1->isVisibleTo(&chart));
+    EXPECT_TRUE(chart.Label1->text().isEmpty());
+    EXPECT_TRUE(chart.Timer1.isActive());
+}
+
+TEST_F(ChartWindowTest, ChartFileThatIsNoPictureLeavesAnEmptyImageWithTitle) {
+    state.TempFolder = Untyped::Text(files.tempFolder);
+    state.ChartTitle = "Year Price Graph";
+    files.files[ChartFile(0)] = "<html>error</html>";
+    frmChart chart(Services());
+    chart.ShowChart();
+    EXPECT_TRUE(chart.Image1->pixmap().isNull());
+    EXPECT_EQ(chart.Label1->text(), " Year Price Graph 3/3");
+}
+
+TEST_F(ChartWindowTest, HoverOpensTheViewerInsideTheImageAndClosesItOnTheEdge) {
+    state.TempFolder = Untyped::Text(files.tempFolder);
+    state.ChartTitle = "Quarterly Price Graph";
+    files.files[ChartFile(0)] = PngBytes(Qt::red);
+    frmChart chart(Services());
+    chart.move(100, 100);
+    const QRect image(chart.frameGeometry().topLeft() + chart.Image1->pos(), chart.Image1->size());
+    QPoint pointer = image.center();
+    chart.SetPointerSource([&] { return pointer; });
+
+    chart.HoverCheck();
+    ASSERT_NE(chart.Viewer(), nullptr);
+    EXPECT_EQ(chart.Viewer()->Label1->text(), "Quotelark Quarterly Price Graph");
+    EXPECT_FALSE(chart.Viewer()->Image1->pixmap().isNull());
+
+    pointer = QPoint(image.left(), image.center().y());  // on the left edge column
+    chart.HoverCheck();
+    EXPECT_EQ(chart.Viewer(), nullptr);
+
+    // Coming back reads the file again.
+    files.files[ChartFile(0)] = "";
+    pointer = image.center();
+    chart.HoverCheck();
+    ASSERT_NE(chart.Viewer(), nullptr);
+    EXPECT_TRUE(chart.Viewer()->Image1->pixmap().isNull());
+}
+
+TEST_F(ChartWindowTest, ViewerBeforeAnyDownloadShowsTheBareCaption) {
+    frmChart chart(Services());
+    QPoint inside = chart.frameGeometry().topLeft() + chart.Image1->geometry().center();
+    chart.SetPointerSource([&] { return inside; });
+    chart.HoverCheck();
+    ASSERT_NE(chart.Viewer(), nullptr);
+    EXPECT_EQ(chart.Viewer()->Label1->text(), "Quotelark ");
+    EXPECT_TRUE(chart.Viewer()->Image1->pixmap().isNull());
+}
+
+TEST_F(ChartWindowTest, SlideInEndsFlushAtTheBottomRightOnce) {
+    frmChart chart(Services());
+    chart.SetSlideStepSeconds(0.001);
+    chart.show();
+    chart.Activate();
+    const QRect screen = chart.screen()->geometry();
+    const double tpp = TwipsPerPixel(&chart);
+    EXPECT_EQ(chart.geometry().right(), screen.right());
+    EXPECT_NEAR(screen.bottom() + 1 - (chart.geometry().bottom() + 1), 600 / tpp, 1);
+    EXPECT_GE(chart.height() * tpp, 1815 - tpp);
+    EXPECT_LT(chart.height() * tpp, 1815 + 50 + tpp);
+    EXPECT_TRUE(state.ChartShown.AsFlag());
+
+    chart.move(10, 10);
+    chart.Activate();  // shown already: nothing moves
+    EXPECT_EQ(chart.pos(), QPoint(10, 10));
+}
+
+TEST_F(ChartWindowTest, CloseGlyphEndsEverything) {
+    state.ChartShown = Untyped::FromFlag(kTrue);
+    frmChart chart(Services());
+    QPoint inside = chart.frameGeometry().topLeft() + chart.Image1->geometry().center();
+    chart.SetPointerSource([&] { return inside; });
+    chart.HoverCheck();
+    testing::Click(chart.lblClose);
+    EXPECT_FALSE(state.ChartShown.AsFlag());
+    EXPECT_FALSE(chart.Timer1.isActive());
+    EXPECT_EQ(chart.Viewer(), nullptr);
+    EXPECT_TRUE(chart.Unloaded());
+}
+
+TEST_F(ChartWindowTest, TitleBarDragsOnlyWithTheLeftButtonAlone) {
+    frmChart chart(Services());
+    chart.move(200, 200);
+    testing::MoveHeld(chart.Label1, {30, 7}, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(chart.pos(), QPoint(200, 200));
+    testing::MoveHeld(chart.Label1, {30, 7}, Qt::LeftButton);
+    EXPECT_EQ(chart.pos(), QPoint(230, 207));  // the title's corner jumps to the pointer
+}
+
+TEST_F(ChartWindowTest, GraphOnAnOpenWindowOnlyBringsItForward) {
+    ChartWindowQt window(Services());
+    window.Show();
+    frmChart* first = window.Current();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(state.ChartShown.AsFlag());
+    first->move(5, 5);
+    state.CurrentShare = 1;
+    window.Show();
+    EXPECT_EQ(window.Current(), first);
+    EXPECT_EQ(first->pos(), QPoint(5, 5));
+
+    first->CloseChart();
+    EXPECT_EQ(window.Current(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.Show();  // slides in again
+    ASSERT_NE(window.Current(), nullptr);
+    EXPECT_NE(window.Current()->pos(), QPoint(5, 5));
+}
+
+}  // namespace
+}  // namespace quotelark
