@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -72,10 +73,15 @@ std::string EnsurePrivateFolder(const std::string& path) {
     std::string folder = path.back() == '/' ? path.substr(0, path.size() - 1) : path;
 #ifdef Q_OS_UNIX
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    // Checked and repaired through a handle on the folder itself, so nothing can be swapped in
+    // between; a link at the name is not opened.
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return "";
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) return "";
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return "";
-    if ((info.st_mode & 077) != 0) return "";
+    bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    if (ok && (info.st_mode & 0777) != 0700) ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    if (!ok) return "";
 #else
     if (!QDir().mkpath(ToQt(folder))) return "";
     QFileInfo info(ToQt(folder));

@@ -1,0 +1,51 @@
+// Where the data file lies: beside the program, or in the user's folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "platform/qt/QtPaths.h"
+
+namespace quotelark {
+namespace {
+
+TEST(QtPathsTest, WritableProgramFolderHoldsTheDataFile) {
+    QTemporaryDir program;
+    const QString user = program.path() + "/user-data";
+    ProgramPaths paths = ResolveProgramPaths(program.path(), user);
+    const std::string folder = program.path().toStdString() + "/";
+    EXPECT_EQ(paths.programFolder, folder);
+    EXPECT_EQ(paths.dataFolder, folder);
+    EXPECT_EQ(paths.DataFile(), folder + "quotelark.dat");
+    EXPECT_EQ(paths.SettingsFile(), folder + "quotelark.ini");
+    EXPECT_FALSE(QFileInfo::exists(user)) << "the user's folder is not made when not needed";
+}
+
+TEST(QtPathsTest, ProgramFolderThatCannotBeWrittenSendsTheDataToTheUsersFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root can write into every folder";
+    QTemporaryDir root;
+    const QString program = root.path() + "/program";
+    ASSERT_TRUE(QDir().mkdir(program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    const QString user = root.path() + "/home/.local/share/quotelark";
+    ProgramPaths paths = ResolveProgramPaths(program, user);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(paths.programFolder, program.toStdString() + "/");
+    EXPECT_EQ(paths.dataFolder, user.toStdString() + "/");
+    EXPECT_TRUE(QFileInfo(user).isDir()) << "the user's folder is made";
+}
+
+TEST(QtPathsTest, MissingProgramFolderSendsTheDataToTheUsersFolder) {
+    QTemporaryDir root;
+    const QString user = root.path() + "/user";
+    ProgramPaths paths = ResolveProgramPaths(root.path() + "/gone/", user);
+    EXPECT_EQ(paths.programFolder, root.path().toStdString() + "/gone/");
+    EXPECT_EQ(paths.dataFolder, user.toStdString() + "/");
+    EXPECT_TRUE(QFileInfo(user).isDir());
+}
+
+}  // namespace
+}  // namespace quotelark
