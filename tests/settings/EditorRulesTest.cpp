@@ -1,0 +1,150 @@
+#include "settings/EditorRules.h"
+
+#include <gtest/gtest.h>
+
+#include "Fakes.h"
+
+namespace quotelark {
+namespace {
+
+constexpr const char* kDataFile = "/data/quotelark.dat";
+
+class EditorListTest : public ::testing::Test {
+  protected:
+    void WriteFile(const std::string& bytes) { files.files[kDataFile] = bytes; }
+    std::string FileBytes() { return files.files[kDataFile]; }
+    EntryBoxes Defaults(const std::string& share) { return {share, "", "", "30", "GB"}; }
+
+    fakes::FakeFileSystem files;
+    fakes::FakeDialogs dialogs;
+    ShareListFile file{files, dialogs, kDataFile};
+    EditorList list;
+    Flag firstRun = kFalse;
+};
+
+TEST_F(EditorListTest, LoadShowsTheDisplayFormAndAMissingFileGivesAnEmptyList) {
+    list.Load(file);
+    EXPECT_TRUE(list.Items().empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+    WriteFile("ABC,1,2,30,GB,5\r\n\r\nXYZ\r\n");
+    list.Load(file);
+    EXPECT_EQ(list.Items(), (std::vector<std::string>{"ABC,\t1,\t2,\t30,\tGB,\t5", "", "XYZ"}));
+}
+
+TEST_F(EditorListTest, AddWithOnlyAShareCodeSavesDefaultsAndLastPriceZero) {
+    EXPECT_FALSE(list.Add(Defaults("")));
+    EXPECT_TRUE(list.Items().empty());
+    EXPECT_TRUE(list.Add(Defaults("VOD")));
+    EXPECT_EQ(list.Items().back(), "VOD,\t,\t,\t30,\tGB,\t0");
+    EXPECT_EQ(SaveEditorList(list, file, firstRun), SaveOutcome::RestartAndClose);
+    EXPECT_EQ(FileBytes(), "VOD,,,30,GB,0\r\n");
+}
+
+TEST_F(EditorListTest, BoxesGoInExactlyAsTyped) {
+    list.Add({" a b ", "abc", "1,5", "", "XX"});
+    EXPECT_EQ(list.StoredEntries().back(), " a b ,abc,1,5,,XX,0");
+}
+
+TEST_F(EditorListTest, EditFillsTheBoxesWithoutTabsAndRemovesTheEntry) {
+    WriteFile("ABC,1,2,15,US,5.5,extra\r\nXYZ,,,30,GB,0\r\n");
+    list.Load(file);
+    std::vector<std::string> shareFields;
+    auto boxes = list.Edit(0, shareFields);
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->share, "ABC");
+    EXPECT_EQ(boxes->buy, "1");
+    EXPECT_EQ(boxes->sell, "2");
+    EXPECT_EQ(boxes->refresh, "15");
+    EXPECT_EQ(boxes->country, "US");
+    EXPECT_EQ(shareFields.size(), 7u);
+    EXPECT_EQ(list.Items().size(), 1u);
+    list.Add(*boxes);
+    EXPECT_EQ(list.StoredEntries(), (std::vector<std::string>{"XYZ,,,30,GB,0", "ABC,1,2,15,US,0"}));
+}
+
+TEST_F(EditorListTest, EditOfAShortEntryTakesTheMissingFieldsAsEmpty) {
+    WriteFile("ABC,1\r\nXYZ\r\n");
+    list.Load(file);
+    std::vector<std::string> shareFields;
+    auto boxes = list.Edit(1, shareFields);
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->share, "XYZ");
+    EXPECT_EQ(boxes->buy + boxes->sell + boxes->refresh + boxes->country, "");
+    boxes = list.Edit(0, shareFields);
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->buy, "1");
+    EXPECT_EQ(boxes->country, "");
+    EXPECT_TRUE(list.Items().empty());
+}
+
+TEST_F(EditorListTest, EmptyItemsAndMissingSelectionsCanNeitherBeDeletedNorEdited) {
+    WriteFile("ABC,1,2,30,GB,5\r\n\r\n");
+    list.Load(file);
+    std::vector<std::string> shareFields = {"kept"};
+    for (std::optional<std::size_t> index :
+         {std::optional<std::size_t>(1), std::optional<std::size_t>(),
+          std::optional<std::size_t>(7)}) {
+        EXPECT_FALSE(list.Delete(index));
+        EXPECT_FALSE(list.Edit(index, shareFields));
+    }
+    EXPECT_EQ(shareFields, std::vector<std::string>{"kept"});
+    EXPECT_EQ(list.Items().size(), 2u);
+    SaveEditorList(list, file, firstRun);
+    EXPECT_EQ(FileBytes(), "ABC,1,2,30,GB,5\r\n\r\n");
+    EXPECT_TRUE(list.Delete(0));
+    EXPECT_EQ(list.Items(), std::vector<std::string>{""});
+}
+
+TEST_F(EditorListTest, UneditedEntriesKeepTheirBytes) {
+    const std::string entries = "ABC\xC9 ,1 , 2,30,GB,5.50\r\nB\xE9L,,,5,FR,0\r\n";
+    WriteFile(entries);
+    list.Load(file);
+    list.Add(Defaults("NEW"));
+    SaveEditorList(list, file, firstRun);
+    EXPECT_EQ(FileBytes(), entries + "NEW,,,30,GB,0\r\n");
+}
+
+TEST_F(EditorListTest, SavingAnEmptyListWritesAnEmptyFile) {
+    WriteFile("ABC,1,2,30,GB,5\r\n");
+    list.Load(file);
+    list.Delete(0);
+    SaveEditorList(list, file, firstRun);
+    EXPECT_EQ(FileBytes(), "");
+}
+
+TEST_F(EditorListTest, SaveOutcomes) {
+    list.Add(Defaults("VOD"));
+    firstRun = kTrue;
+    EXPECT_EQ(SaveEditorList(list, file, firstRun), SaveOutcome::Close);
+    EXPECT_EQ(firstRun, kFalse);
+    EXPECT_EQ(SaveEditorList(list, file, firstRun), SaveOutcome::RestartAndClose);
+
+    // A file that cannot be written: told by the file, the list and FirstRun stay.
+    files.unwritable.insert(kDataFile);
+    firstRun = kTrue;
+    EXPECT_EQ(SaveEditorList(list, file, firstRun), SaveOutcome::KeepOpen);
+    EXPECT_EQ(firstRun, kTrue);
+    EXPECT_EQ(list.Items().size(), 1u);
+    EXPECT_FALSE(dialogs.messages.empty());
+}
+
+TEST(TriggerCheck, MessagesAndNumbers) {
+    EXPECT_STREQ(TriggerMessage(Trigger::Buy), "Buy Trigger must be numeric!  Please amend!");
+    EXPECT_STREQ(TriggerMessage(Trigger::Sell), "Sell Trigger must be numeric! Please amend!");
+    fakes::FakeLocale locale;
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {{"", true},     {"300.00", true}, {" 12 ", true}, {"-1e3", true},
+                 {"abc", false}, {"12abc", false}, {" ", false},   {"1.2.3", false}};
+    for (const auto& c : cases) EXPECT_EQ(TriggerAccepted(c.text, locale), c.accepted) << c.text;
+}
+
+TEST(CountryCodes, ElevenInTheirOrder) {
+    const std::vector<std::string> codes(CountryCodes.begin(), CountryCodes.end());
+    EXPECT_EQ(codes, (std::vector<std::string>{"US", "GB", "JP", "CA", "DE", "FR", "IT", "AU", "SE",
+                                               "ES", "NL"}));
+}
+
+}  // namespace
+}  // namespace quotelark

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "Fakes.h"
+#include "WidgetEvents.h"
+#include "settings/frmSettings.h"
+
+namespace quotelark {
+namespace {
+
+constexpr const char* kDataFile = "/data/quotelark.dat";
+
+void Press(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+void LeaveBox(QWidget* box) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+    QCoreApplication::processEvents();
+}
+
+class SettingsWindowTest : public ::testing::Test {
+  protected:
+    SettingsWindowTest() { files.files[kDataFile] = "ABC,1,2,15,US,5.5\r\nXYZ,,,30,GB,0\r\n"; }
+
+    SettingsEditorServices Services() {
+        return {state, file, dialogs, locale, [this] { ++restarts; }};
+    }
+
+    std::vector<std::string> Shown(const frmSettings& editor) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < editor.lstshares->count(); ++i)
+            rows.push_back(editor.lstshares->item(i)->text().toStdString());
+        return rows;
+    }
+
+    SharedState state;
+    fakes::FakeFileSystem files;
+    fakes::FakeDialogs dialogs;
+    fakes::FakeLocale locale;
+    ShareListFile file{files, dialogs, kDataFile};
+    int restarts = 0;
+};
+
+TEST_F(SettingsWindowTest, LoadsDefaultsCountriesListAndTabOrder) {
+    frmSettings editor(Services());
+    EXPECT_EQ(editor.cmbcountry->currentText(), "GB");
+    ASSERT_EQ(editor.cmbcountry->count(), 11);
+    EXPECT_EQ(editor.cmbcountry->itemText(0), "US");
+    EXPECT_EQ(editor.cmbcountry->itemText(10), "NL");
+    EXPECT_EQ(editor.txtRefresh->text(), "30");
+    EXPECT_EQ(editor.focusWidget(), editor.txtShare);
+    // Courier 12 with tab stops every eight columns.
+    EXPECT_EQ(Shown(editor),
+              (std::vector<std::string>{"ABC,    1,      2,      15,     US,     5.5",
+                                        "XYZ,    ,       ,       30,     GB,     0"}));
+
+    std::vector<QWidget*> expected = {
+        editor.txtShare,  editor.cmbcountry, editor.txtRefresh, editor.txtBuy,  editor.txtSell,
+        editor.lstshares, editor.Command1,   editor.Command2,   editor.cmdSave, editor.cmdCancel};
+    QWidget* at = editor.txtShare;
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        do {
+            at = at->nextInFocusChain();
+        } while (!(at->focusPolicy() & Qt::TabFocus) || at->focusProxy());
+        EXPECT_EQ(at, expected[i]) << i;
+    }
+}
+
+TEST_F(SettingsWindowTest, EnterAddsFromAnyBoxEvenWithABadTriggerAndNoMessage) {
+    frmSettings editor(Services());
+    editor.show();
+    editor.txtShare->setText("VOD");
+    editor.txtBuy->setText("abc");
+    editor.txtRefresh->setText("5");
+    editor.cmbcountry->setCurrentText("ZZ");  // not one of the eleven: taken as typed
+    Press(editor.txtBuy, Qt::Key_Return);
+    LeaveBox(editor.txtBuy);
+    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(editor.List().Items().size(), 3u);
+    EXPECT_EQ(editor.List().StoredEntries().back(), "VOD,abc,,5,ZZ,0");
+    EXPECT_TRUE(editor.txtShare->text().isEmpty());
+    EXPECT_TRUE(editor.txtBuy->text().isEmpty());
+    EXPECT_EQ(editor.txtRefresh->text(), "5");
+    EXPECT_EQ(editor.cmbcountry->currentText(), "ZZ");
+    EXPECT_EQ(editor.focusWidget(), editor.txtShare);
+
+    Press(editor.cmbcountry->lineEdit(), Qt::Key_Enter);  // empty share code: nothing
+    EXPECT_EQ(editor.List().Items().size(), 3u);
+}
+
+TEST_F(SettingsWindowTest, EscapeDeletesTheSelectedEntry) {
+    frmSettings editor(Services());
+    editor.show();
+    Press(editor.lstshares, Qt::Key_Escape);  // nothing selected
+    EXPECT_EQ(editor.List().Items().size(), 2u);
+    editor.lstshares->setCurrentRow(0);
+    Press(editor.lstshares, Qt::Key_Escape);
+    EXPECT_EQ(editor.List().StoredEntries(), std::vector<std::string>{"XYZ,,,30,GB,0"});
+    EXPECT_TRUE(editor.isVisible());
+}
+
+TEST_F(SettingsWindowTest, LeavingATriggerBoxWithTextThatIsNoNumberWarns) {
+    frmSettings editor(Services());
+    editor.show();
+    const struct {
+        QLineEdit* box;
+        const char* text;
+        const char* message;
+    } cases[] = {{editor.txtBuy, "abc", "Buy Trigger must be numeric!  Please amend!"},
+                 {editor.txtSell, "x1", "Sell Trigger must be numeric! Please amend!"},
+                 {editor.txtBuy, "", nullptr},
+                 {editor.txtSell, "2.75", nullptr}};
+    for (const auto& c : cases) {
+        editor.txtBuy->clear();
+        editor.txtSell->clear();
+        editor.txtShare->setFocus();
+        QCoreApplication::processEvents();
+        dialogs.messages.clear();
+        c.box->setText(c.text);
+        LeaveBox(c.box);
+        if (!c.message) {
+            EXPECT_TRUE(dialogs.messages.empty()) << c.text;
+            continue;
+        }
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.text;
+        EXPECT_EQ(dialogs.messages[0].text, c.message);
+        EXPECT_EQ(dialogs.messages[0].caption, "Error");
+        EXPECT_EQ(dialogs.messages[0].style, MessageStyle::Exclamation);
+        EXPECT_EQ(c.box->text(), c.text);
+        EXPECT_EQ(editor.focusWidget(), c.box);
+    }
+}
+
+TEST_F(SettingsWindowTest, EditThenCancelLeavesTheFileAsItWas) {
+    const std::string before = files.files[kDataFile];
+    frmSettings editor(Services());
+    editor.show();
+    editor.lstshares->setCurrentRow(0);
+    editor.Edit();
+    EXPECT_EQ(editor.txtShare->text(), "ABC");
+    EXPECT_EQ(editor.txtBuy->text(), "1");
+    EXPECT_EQ(editor.txtSell->text(), "2");
+    EXPECT_EQ(editor.txtRefresh->text(), "15");
+    EXPECT_EQ(editor.cmbcountry->currentText(), "US");
+    EXPECT_EQ(editor.lstshares->count(), 1);
+    EXPECT_EQ(state.ShareFields.size(), 6u);
+    editor.cmdCancel->click();
+    EXPECT_EQ(editor.result(), QDialog::Rejected);
+    EXPECT_EQ(files.files[kDataFile], before);
+    EXPECT_EQ(restarts, 0);
+}
+
+TEST_F(SettingsWindowTest, CloseGlyphClosesWithoutSaving) {
+    frmSettings editor(Services());
+    editor.show();
+    editor.lstshares->setCurrentRow(0);
+    editor.Del();
+    testing::Click(editor.lblClose);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(files.replaceCalls, 0);
+}
+
+TEST_F(SettingsWindowTest, SaveRestartsTheMainControllerOrEndsTheFirstRun) {
+    {
+        frmSettings editor(Services());
+        editor.show();
+        editor.cmdSave->click();
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(editor.result(), QDialog::Accepted);
+        EXPECT_FALSE(editor.isVisible());
+    }
+    state.FirstRun = kTrue;
+    frmSettings editor(Services());
+    editor.show();
+    editor.cmdSave->click();
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(state.FirstRun, kFalse);
+    EXPECT_FALSE(editor.isVisible());
+}
+
+TEST_F(SettingsWindowTest, SaveThatCannotWriteKeepsTheEditorAndItsList) {
+    frmSettings editor(Services());
+    editor.show();
+    editor.txtShare->setText("NEW");
+    editor.Add();
+    files.unwritable.insert(kDataFile);
+    editor.cmdSave->click();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.lstshares->count(), 3);
+    EXPECT_EQ(restarts, 0);
+    EXPECT_EQ(dialogs.messages.size(), 1u);  // told by the file
+}
+
+TEST_F(SettingsWindowTest, TitleDragsOnlyWithTheLeftButtonAlone) {
+    frmSettings editor(Services());
+    editor.move(100, 100);
+    testing::MoveHeld(editor.Label5, {40, 9}, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(editor.pos(), QPoint(100, 100));
+    testing::MoveHeld(editor.Label5, {40, 9}, Qt::LeftButton);
+    EXPECT_EQ(editor.pos(), QPoint(140, 109));
+}
+
+}  // namespace
+}  // namespace quotelark
