@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "Fakes.h"
+#include "WidgetEvents.h"
+#include "common/Version.h"
+#include "splash/SplashRules.h"
+#include "splash/SplashWindowQt.h"
+#include "splash/frmSplash.h"
+
+namespace quotelark {
+namespace {
+
+TEST(SplashRules, VersionLabelHasTheVLineThenTheComments) {
+    EXPECT_EQ(VersionText(4, 1, "Share prices"), "V4.1\r\nShare prices");
+    EXPECT_EQ(VersionText(10, 0, ""), "V10.0\r\n");
+}
+
+TEST(SplashRules, DeadlineIsReachedAfterTheSecondsAndNotBefore) {
+    fakes::FakeClock clock;
+    clock.now = {23, 59, 59};  // the time of day plays no part: a wait across midnight ends
+    SplashDeadline deadline(clock, 2);
+    clock.Advance(1.999);
+    EXPECT_FALSE(deadline.Passed());
+    clock.Advance(0.001);
+    EXPECT_TRUE(deadline.Passed());
+}
+
+TEST(SplashRules, TimedWaitHandlesEventsUntilTheDeadlineFixedAtTheStart) {
+    fakes::FakeClock clock;
+    std::int16_t splashSeconds = 2;
+    int rounds = 0;
+    RunTimedWait(clock, splashSeconds, [&] {
+        ++rounds;
+        splashSeconds = 10;  // a change during the wait does not move the deadline
+        clock.Advance(0.5);
+    });
+    EXPECT_EQ(rounds, 4);
+
+    rounds = 0;
+    RunTimedWait(clock, 0, [&] { ++rounds; });
+    EXPECT_EQ(rounds, 1);  // pending events still run once
+}
+
+class SplashWindowTest : public ::testing::Test {
+  protected:
+    SplashWindowTest() {
+        state.SplashText = "Click Here for Updates";
+        state.SplashSeconds = 10;
+    }
+    SplashServices Services(std::string picture = "/nowhere/splash.jpg") {
+        return {state, clock, shell, std::move(picture), "quotelark.example"};
+    }
+    static int OpenSplashes() {
+        int open = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<frmSplash*>(window) && window->isVisible()) ++open;
+        return open;
+    }
+
+    SharedState state;
+    fakes::FakeClock clock;
+    fakes::FakeShell shell;
+};
+
+TEST_F(SplashWindowTest, LoadFillsTheMessageAndTheVersion) {
+    frmSplash splash(Services());
+    EXPECT_EQ(splash.Label3->text(), "Click Here for Updates");
+    EXPECT_EQ(splash.Label1->text().toStdString(), "V" + std::to_string(kVersionMajor) + "." +
+                                                       std::to_string(kVersionMinor) + "\n" +
+                                                       kVersionComments);
+    EXPECT_TRUE(splash.Image2->pixmap().isNull());  // no picture: nothing shown
+}
+
+TEST_F(SplashWindowTest, ShowsThePictureFromTheProgramFolder) {
+    QTemporaryDir folder;
+    QImage picture(211, 75, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(folder.filePath("splash.jpg"), "JPG"));
+    frmSplash splash(Services(folder.filePath("splash.jpg").toStdString()));
+    EXPECT_EQ(splash.Image2->pixmap().size(), QSize(211, 75));
+}
+
+TEST_F(SplashWindowTest, ClicksOnVersionMessagePictureAndBackground) {
+    frmSplash splash(Services());
+    splash.show();
+    testing::Click(splash.Label1);
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_TRUE(shell.opened.empty());
+
+    testing::Click(splash.Label3);
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_EQ(shell.opened, std::vector<std::string>{"quotelark.example"});
+
+    testing::Click(splash.Image2);
+    EXPECT_FALSE(splash.isVisible());
+
+    splash.show();
+    testing::Click(&splash, {1, splash.height() - 1});  // the margin under the message line
+    EXPECT_FALSE(splash.isVisible());
+}
+
+TEST_F(SplashWindowTest, MarginDragsOnlyWithTheLeftButtonAlone) {
+    frmSplash splash(Services());
+    splash.move(50, 60);
+    testing::MoveHeld(&splash, {1, 2}, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(splash.pos(), QPoint(50, 60));
+    testing::MoveHeld(&splash, {1, 2}, Qt::LeftButton);
+    EXPECT_EQ(splash.pos(), QPoint(51, 62));
+}
+
+TEST_F(SplashWindowTest, ModalSplashReturnsWhenItsTimeIsUpEvenWhenClickedAway) {
+    state.SplashSeconds = 2;
+    clock.stepPerRead = 0.25;
+    SplashWindowQt window(Services());
+    bool clickedAway = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<frmSplash*>(w); splash && splash->isVisible()) {
+                testing::Click(splash->Image2);
+                clickedAway = !splash->isVisible();
+            }
+    });
+    const double start = clock.monotonic;
+    window.ShowModal();
+    EXPECT_TRUE(clickedAway);
+    EXPECT_GE(clock.monotonic - start, 2.0);
+    EXPECT_EQ(OpenSplashes(), 0);
+}
+
+TEST_F(SplashWindowTest, ModelessSplashReturnsAtOnceAndClosesItselfLater) {
+    SplashWindowQt window(Services());
+    window.ShowModeless();
+    EXPECT_EQ(OpenSplashes(), 1);
+    clock.Advance(10);
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenSplashes(), 0);
+}
+
+}  // namespace
+}  // namespace quotelark
