@@ -11,46 +11,44 @@ namespace quotelark::fakes {
 
 using ShowLog = std::vector<std::string>;
 
-class FakeSettingsEditorWindow : public SettingsEditorWindow {
-  public:
-    explicit FakeSettingsEditorWindow(ShowLog& log) : log_(log) {}
+// What the three stand-ins share: the log and the action while open.
+class LoggedWindow {
+public:
+    explicit LoggedWindow(ShowLog& log) : log_(log) {}
     std::function<void()> whileOpen;
+
+protected:
+    void Shown(const char* name) {
+        log_.push_back(name);
+        if (whileOpen) whileOpen();
+    }
+
+private:
+    ShowLog& log_;
+};
+
+class FakeSettingsEditorWindow : public SettingsEditorWindow, public LoggedWindow {
+public:
+    using LoggedWindow::LoggedWindow;
     std::vector<bool> ownedByMainController;
     void ShowModal(bool owned) override {
-        log_.push_back("settings editor");
         ownedByMainController.push_back(owned);
-        if (whileOpen) whileOpen();
+        Shown("settings editor");
     }
-
-  private:
-    ShowLog& log_;
 };
 
-class FakeSplashWindow : public SplashWindow {
-  public:
-    explicit FakeSplashWindow(ShowLog& log) : log_(log) {}
-    std::function<void()> whileOpen;
-    void ShowModal() override {
-        log_.push_back("splash");
-        if (whileOpen) whileOpen();
-    }
-    void ShowModeless() override { log_.push_back("splash modeless"); }
-
-  private:
-    ShowLog& log_;
+class FakeSplashWindow : public SplashWindow, public LoggedWindow {
+public:
+    using LoggedWindow::LoggedWindow;
+    void ShowModal() override { Shown("splash"); }
+    void ShowModeless() override { Shown("splash modeless"); }
 };
 
-class FakeMainForm : public MainForm {
-  public:
-    explicit FakeMainForm(ShowLog& log) : log_(log) {}
-    std::function<void()> onLoad;
-    void Show() override {
-        log_.push_back("main controller");
-        if (onLoad) onLoad();
-    }
-
-  private:
-    ShowLog& log_;
+// Showing it "runs its load": whileOpen.
+class FakeMainForm : public MainForm, public LoggedWindow {
+public:
+    using LoggedWindow::LoggedWindow;
+    void Show() override { Shown("main controller"); }
 };
 
 }  // namespace quotelark::fakes
