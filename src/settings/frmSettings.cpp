@@ -1,7 +1,11 @@
 #include "settings/frmSettings.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 #include "charts/FormLook.h"
 
@@ -22,16 +26,42 @@ QFrame* Outline(QWidget* parent, const QRect& place) {
 
 }  // namespace
 
-QString ListItemText(const std::string& displayEntry) {
-    const QString text = Text(displayEntry);
-    QString shown;
-    for (QChar c : text) {
-        if (c == QLatin1Char('\t'))
-            shown += QString(8 - shown.size() % 8, QLatin1Char(' '));
-        else
-            shown += c;
-    }
-    return shown;
+TabStopDelegate::TabStopDelegate(QList<int> stops, QObject* parent)
+    : QStyledItemDelegate(parent), stops_(std::move(stops)) {}
+
+void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QString text = item.text;
+    item.text.clear();
+    const QWidget* view = item.widget;
+    QStyle* style = view ? view->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, view);
+    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+    QTextOption layout(Qt::AlignLeft | Qt::AlignVCenter);
+    layout.setWrapMode(QTextOption::NoWrap);
+    QList<qreal> stops;
+    for (int stop : stops_) stops << stop;
+    layout.setTabArray(stops);
+    painter->save();
+    painter->setFont(item.font);
+    painter->setPen(item.palette.color(
+        item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(area.adjusted(2, 0, 0, 0), text, layout);
+    painter->restore();
+}
+
+QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    std::vector<int> stops(stops_.begin(), stops_.end());
+    stops.push_back(0);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int width =
+        QFontMetrics(option.font).size(Qt::TextExpandTabs, text, 0, stops.data()).width();
+    size.setWidth(width + 12);
+    return size;
 }
 
 frmSettings::frmSettings(SettingsEditorServices services, QWidget* parent)
@@ -78,6 +108,9 @@ void frmSettings::BuildLayout() {
     auto fw = [this](int l, int t, int w, int h) { return TwipsRect(Frame1, l, t, w, h); };
     auto label = [&](const char* text, QRect place) {
         auto* l = new QLabel(QString::fromLatin1(text), Frame1);
+        // The closest installed font may be wider than the named one: let a one-line label
+        // grow to the right rather than cut its text.
+        place.setWidth(std::max(place.width(), l->sizeHint().width()));
         l->setGeometry(place);
         return l;
     };
@@ -101,6 +134,7 @@ void frmSettings::BuildLayout() {
                          fw(2775, 330, 2520, 600));
     help->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     help->setWordWrap(true);
+    help->setGeometry(fw(2775, 330, 2520, 600));
     help->setFont(FormFont(QStringLiteral("Tahoma"), 8.25, true));
     label("Buy @", fw(2970, 1005, 705, 285));
     label("Sell @", fw(2955, 1365, 705, 285));
@@ -115,6 +149,11 @@ void frmSettings::BuildLayout() {
     lstshares->setGeometry(fw(225, 2190, 4785, 1020));
     lstshares->setFont(FormFont(QStringLiteral("Courier"), 12));
     lstshares->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab stops under the column headings, measured from the first heading.
+    QList<int> stops;
+    for (int heading : {1440, 2565, 3360, 4350, 5340}) stops << TwipsToPixels(this, heading - 360);
+    listTabs = new TabStopDelegate(stops, lstshares);
+    lstshares->setItemDelegate(listTabs);
     Paint(lstshares, Qt::white, Qt::black);
     connect(lstshares, &QListWidget::itemDoubleClicked, this, [this] { Edit(); });
 
@@ -151,7 +190,7 @@ void frmSettings::BuildLayout() {
 
 void frmSettings::ShowList() {
     lstshares->clear();
-    for (const std::string& item : list_.Items()) lstshares->addItem(ListItemText(item));
+    for (const std::string& item : list_.Items()) lstshares->addItem(Text(item));
 }
 
 std::optional<std::size_t> frmSettings::Selected() const {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <functional>
 
 #include "common/SharedState.h"
@@ -15,6 +16,20 @@
 #include "sharelist/ShareList.h"
 
 namespace quotelark {
+
+// Draws the list's entries with each tab as a jump to the next column heading.
+class TabStopDelegate : public QStyledItemDelegate {
+  public:
+    TabStopDelegate(QList<int> stops, QObject* parent);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    const QList<int>& Stops() const { return stops_; }
+
+  private:
+    QList<int> stops_;  // pixels from the start of the text
+};
 
 // What the settings editor needs from the rest of the program.
 struct SettingsEditorServices {
@@ -55,6 +70,7 @@ class frmSettings : public QDialog {
     QPushButton* Command2 = nullptr;
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdCancel = nullptr;
+    TabStopDelegate* listTabs = nullptr;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,9 +85,5 @@ class frmSettings : public QDialog {
     SettingsEditorServices services_;
     EditorList list_;
 };
-
-// How a list item reads on the screen: its bytes in the system code page, with each tab
-// expanded to the next stop of eight columns.
-QString ListItemText(const std::string& displayEntry);
 
 }  // namespace quotelark

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPixmap>
+#include <algorithm>
 
 #include "charts/FormLook.h"
 #include "common/Version.h"
@@ -51,6 +52,11 @@ frmSplash::frmSplash(SplashServices services, QWidget* parent)
     QString version =
         QString::fromStdString(VersionText(kVersionMajor, kVersionMinor, kVersionComments));
     Label1->setText(version.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    // A comments text wider than the label grows it to the left, keeping its right edge.
+    QRect versionPlace = Label1->geometry();
+    versionPlace.setLeft(std::max(
+        0, std::min(versionPlace.left(), versionPlace.right() - Label1->sizeHint().width())));
+    Label1->setGeometry(versionPlace);
     CentreOnScreen(this);
 }
 

@@ -53,10 +53,11 @@ TEST_F(SettingsWindowTest, LoadsDefaultsCountriesListAndTabOrder) {
     EXPECT_EQ(editor.cmbcountry->itemText(10), "NL");
     EXPECT_EQ(editor.txtRefresh->text(), "30");
     EXPECT_EQ(editor.focusWidget(), editor.txtShare);
-    // Courier 12 with tab stops every eight columns.
+    // The display form, each tab a jump to the next column heading.
     EXPECT_EQ(Shown(editor),
-              (std::vector<std::string>{"ABC,    1,      2,      15,     US,     5.5",
-                                        "XYZ,    ,       ,       30,     GB,     0"}));
+              (std::vector<std::string>{"ABC,\t1,\t2,\t15,\tUS,\t5.5", "XYZ,\t,\t,\t30,\tGB,\t0"}));
+    EXPECT_EQ(editor.listTabs->Stops(),
+              (QList<int>{72, 147, 200, 266, 332}));  // at 96 dots per inch
 
     std::vector<QWidget*> expected = {
         editor.txtShare,  editor.cmbcountry, editor.txtRefresh, editor.txtBuy,  editor.txtSell,
