@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
 
 #include "Fakes.h"
@@ -108,6 +109,17 @@ TEST_F(ChartWindowTest, DownloadHoldsOffOtherUsersOfTheTransfer) {
     EXPECT_EQ(state.Busy, kFalse);
     EXPECT_EQ(nestedRequests, 1);
     EXPECT_EQ(state.ChartPeriod, 1);
+}
+
+TEST_F(ChartWindowTest, ClosingDuringTheDownloadEndsCleanly) {
+    auto* chart = new frmChart(Services());
+    QPointer<frmChart> alive(chart);
+    transfer.onRequest = [&](const std::string&) { testing::Click(chart->lblClose); };
+    DoubleClick(chart->Image1);
+    EXPECT_EQ(state.Busy, kFalse);
+    EXPECT_FALSE(state.ChartShown.AsFlag());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(ChartWindowTest, ShareIndexPastTheListDownloadsNothing) {
