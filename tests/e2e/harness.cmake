@@ -20,3 +20,10 @@ quotelark_test(e2e_harness_test SOURCES HarnessTest.cpp LIBS quotelark_e2e_harne
 target_compile_definitions(e2e_harness_test PRIVATE
     QUOTELARK_E2E_PROBE="$<TARGET_FILE:quotelark-e2e-trayprobe>")
 add_dependencies(e2e_harness_test quotelark-e2e-trayprobe)
+
+# The program's icons, their menu on the screen and Exit, against the local quote server.
+if(TARGET quotelark-quoteserver)
+    quotelark_test(e2e_share_icons_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShareIconsEndToEndTest.cpp
+        LIBS quotelark_e2e_harness)
+    add_dependencies(e2e_share_icons_test quotelark quotelark-quoteserver quotelark_resources)
+endif()
