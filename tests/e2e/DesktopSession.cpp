@@ -13,7 +13,6 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -281,24 +280,20 @@ bool DesktopSession::StartQuoteServer(const QStringList& extraArguments) {
         d->error = "no quote server in " + d->BinFolder();
         return false;
     }
-    const int port = FreeLoopbackPort();
-    d->server.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Port 0: the server picks a free port and names it on its first line.
+    d->server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     d->server.start(d->BinFolder() + "/quotelark-quoteserver",
-                    QStringList{"--port", QString::number(port)} + extraArguments);
-    if (!d->server.waitForStarted(10000)) {
+                    QStringList{"--port", "0"} + extraArguments);
+    QString firstLine;
+    if (!d->server.waitForStarted(10000) || !d->ReadFirstLine(d->server, firstLine)) {
         d->error = "the quote server did not start";
+        Impl::Stop(d->server);
         return false;
     }
-    const bool listening = WaitFor(
-        [&] {
-            if (d->server.state() == QProcess::NotRunning) return true;
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-            return socket.waitForConnected(200);
-        },
-        10s);
-    if (!listening || d->server.state() == QProcess::NotRunning) {
-        d->error = "the quote server does not listen on port " + QString::number(port);
+    bool number = false;
+    const int port = firstLine.toInt(&number);
+    if (!number || port <= 0 || port > 65535) {
+        d->error = "the quote server named no port: " + firstLine;
         Impl::Stop(d->server);
         return false;
     }

@@ -55,8 +55,8 @@ class DesktopSession {
     QString Display() const;     // ":N"
     QString BusAddress() const;  // the private bus
 
-    // The local quote server (build/bin/quotelark-quoteserver), started on a free loopback
-    // port with "--port N" followed by the extra arguments.
+    // The local quote server (build/bin/quotelark-quoteserver), started with "--port 0" (it
+    // picks a free loopback port and names it on its first line) and the extra arguments.
     bool QuoteServerAvailable() const;
     bool StartQuoteServer(const QStringList& extraArguments = {});
     int QuoteServerPort() const;         // 0 when it does not run
