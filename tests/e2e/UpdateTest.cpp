@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTime>
@@ -79,6 +80,12 @@ class UpdateTest : public ::testing::Test {
         return QString::fromStdString(quoteserver::FormatPrice(model.PriceAt(symbol, 0)));
     }
 
+    static QString GroupedPriceOf(const std::string& symbol) {
+        const quoteserver::PriceModel model(true, 30);
+        return QString::fromStdString(
+            quoteserver::FormatPriceGrouped(model.PriceAt(symbol, 0) + 1000.0));
+    }
+
     DesktopSession session;
 };
 
@@ -91,7 +98,9 @@ TEST_F(UpdateTest, AfterTheLoadEveryIconShowsItsOutcome) {
         "ROBN,,,5,DE,0.01\r\n"    // up
         "STAR,,,5,DE,999999\r\n"  // down
         "NOPAGE,,,5,GB,0\r\n"     // not a quote page
-        "NOPRICE,,,5,GB,0\r\n";   // a quote page without a price
+        "NOPRICE,,,5,GB,0\r\n"    // a quote page without a price
+        "COMMA,,,5,GB,0\r\n"      // a price with a thousands separator
+        "NOCHART,,,5,GB,0\r\n";   // a chart request that fails
     ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
 
     struct Expected {
@@ -106,14 +115,23 @@ TEST_F(UpdateTest, AfterTheLoadEveryIconShowsItsOutcome) {
         {PriceOf("DE:STAR") + " - (STAR)", "arw05dn.ico"},
         {"Last Update:  Error ... Not Found", "error.ico"},
         {"Last Update:  Cannot find share value", "error.ico"},
+        {GroupedPriceOf("GB:COMMA") + " - (COMMA)", "key06.ico"},
+        {PriceOf("GB:NOCHART") + " - (NOCHART)", "key06.ico"},
     };
     const int count = int(std::size(expected));
     ASSERT_TRUE(session.WaitFor(
         [&] {
-            return !session.ProgramRunning() || (session.ItemCount() == count &&
-                                                 session.Tip(count - 1) == expected[count - 1].tip);
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == count &&
+                    session.Tip(count - 1).startsWith(expected[count - 1].tip));
         },
-        90s));
+        90s))
+        << [&] {
+               std::string tips;
+               for (int i = 0; i < session.ItemCount(); ++i)
+                   tips += session.Tip(i).toStdString() + "\n";
+               return tips + session.ProgramOutput().toStdString();
+           }();
     ASSERT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
 
     const QString folder = session.ProgramFolder();
@@ -140,6 +158,11 @@ TEST_F(UpdateTest, AfterTheLoadEveryIconShowsItsOutcome) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     const QByteArray stored = file.readAll();
     EXPECT_EQ(std::string(stored.constData(), stored.size()), chart->body);
+
+    // A failed chart request leaves an empty chart file.
+    const QFileInfo failed(folder + "../runtime/quotelark/chrtgif8.gif");
+    EXPECT_TRUE(failed.isFile());
+    EXPECT_EQ(failed.size(), 0);
 }
 
 }  // namespace
