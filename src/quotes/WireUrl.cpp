@@ -11,6 +11,8 @@ bool IsHexDigit(char c) {
 bool NeedsEscape(std::string_view url, std::size_t at) {
     const auto byte = static_cast<unsigned char>(url[at]);
     if (byte <= 0x20 || byte >= 0x7F || byte == '#') return true;
+    // Not allowed anywhere in an address; sent as they are they would make it invalid.
+    if (std::string_view("\"<>\\^`{|}").find(char(byte)) != std::string_view::npos) return true;
     if (byte == '%') {
         return at + 2 >= url.size() || !IsHexDigit(url[at + 1]) || !IsHexDigit(url[at + 2]);
     }

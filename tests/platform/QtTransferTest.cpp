@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WireCase{"Symbol=A\tB\x7F", "Symbol=A%09B%7F"},
                       WireCase{"Symbol=\xC3\xA9t\xE9", "Symbol=%C3%A9t%E9"},
                       WireCase{"Symbol=100%", "Symbol=100%25"},
+                      WireCase{"Symbol=a|b{c}\"d<e>^`\\[]",
+                               "Symbol=a%7Cb%7Bc%7D%22d%3Ce%3E%5E%60%5C[]"},
                       WireCase{"Symbol=%zz", "Symbol=%25zz"}));
 
 TEST_F(QtTransferTest, EventsRunWhileARequestWaits) {

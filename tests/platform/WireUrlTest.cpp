@@ -15,6 +15,7 @@ TEST(WireUrlTest, EncodesOnlyWhatCannotStandInARequestLine) {
         {std::string("a\0b\r\n\x7f", 6), "a%00b%0D%0A%7F"},
         {"\xC3\xA9\xFF", "%C3%A9%FF"},
         {"%41%4a%4F", "%41%4a%4F"},
+        {"a|b{c}\"d<e>^`\\", "a%7Cb%7Bc%7D%22d%3Ce%3E%5E%60%5C"},
         {"%", "%25"},
         {"%4", "%254"},
         {"%G1", "%25G1"},

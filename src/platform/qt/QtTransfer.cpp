@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 
 #include "quotes/WireUrl.h"
 
@@ -33,55 +34,72 @@ bool AnswerArrived(const QNetworkReply& reply) {
 
 QtTransfer::QtTransfer(std::chrono::milliseconds timeout, qint64 bodyCap)
     : timeout_(timeout), bodyCap_(bodyCap) {
-    manager_.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Redirects are followed here, hop by hop, each one checked and made as a fresh request.
+    manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     const std::string wire = WireUrl(address);
-    const QUrl url =
-        QUrl::fromEncoded(QByteArray(wire.data(), qsizetype(wire.size())), QUrl::StrictMode);
+    QUrl url = QUrl::fromEncoded(QByteArray(wire.data(), qsizetype(wire.size())), QUrl::StrictMode);
     if (!url.isValid() || !IsWebScheme(url)) return std::nullopt;
 
-    QNetworkRequest request(url);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setTransferTimeout(static_cast<int>(timeout_.count()));
-    QNetworkReply* reply = manager_.get(request);
-
+    QEventLoop loop;
+    QNetworkReply* reply = nullptr;
     QByteArray body;
     bool failed = false;
-    QEventLoop loop;
+    int redirects = 0;
     auto fail = [&] {
         failed = true;
-        reply->abort();
+        if (reply != nullptr) reply->abort();
+        loop.quit();
     };
-    QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
-        if (IsWebScheme(target)) {
-            emit reply->redirectAllowed();
-        } else {
-            fail();
+    std::function<void()> start;
+    auto onFinished = [&] {
+        if (failed) return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (status >= 300 && status < 400 && target.isValid()) {
+            const QUrl next = reply->url().resolved(target.toUrl());
+            if (++redirects > kMaxRedirects || !next.isValid() || !IsWebScheme(next)) {
+                fail();
+                return;
+            }
+            url = next;
+            reply->deleteLater();
+            start();
+            return;
         }
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         body += reply->readAll();
-        if (body.size() > bodyCap_) fail();
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > bodyCap_) fail();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (body.size() > bodyCap_ || !AnswerArrived(*reply)) failed = true;
+        loop.quit();
+    };
+    start = [&] {
+        body.clear();
+        QNetworkRequest request(url);
+        request.setTransferTimeout(static_cast<int>(timeout_.count()));
+        reply = manager_.get(request);
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            body += reply->readAll();
+            if (body.size() > bodyCap_) fail();
+        });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > bodyCap_) fail();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, &loop, onFinished);
+    };
+
+    // The limit holds for the whole request, redirects included, however slowly bytes come.
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, fail);
     deadline.start(timeout_);
-
-    if (!reply->isFinished()) loop.exec();
+    start();
+    loop.exec();
     deadline.stop();
-    if (!failed) body += reply->readAll();
-    const bool ok = !failed && AnswerArrived(*reply) && body.size() <= bodyCap_;
     reply->disconnect(&loop);
     reply->deleteLater();
-    if (!ok) return std::nullopt;
+    if (failed) return std::nullopt;
     return body;
 }
 
