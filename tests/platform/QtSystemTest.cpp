@@ -81,6 +81,12 @@ TEST_F(QtSettingsSourceTest, ReadsKeysOfSections) {
     EXPECT_EQ(settings.Read("Missing", "QuoteServerAddress"), std::nullopt);
 }
 
+TEST_F(QtSettingsSourceTest, NamesMatchInAnyCase) {
+    QtSettingsSource settings(Write("[addresses]\nQUOTESERVERADDRESS=http://a.example\n"));
+    EXPECT_EQ(settings.Read("Addresses", "QuoteServerAddress"), "http://a.example");
+    EXPECT_EQ(settings.Read("Addresses", "ChartServerAddress"), std::nullopt);
+}
+
 TEST_F(QtSettingsSourceTest, AMissingFileGivesNothingAndIsNotCreated) {
     const std::string file = folder_.filePath("none.ini").toStdString();
     QtSettingsSource settings(file);

@@ -5,8 +5,8 @@
 
 namespace quotelark {
 
-// The settings file in INI form ([Section] and key=value lines). A missing file, section or
-// key gives nothing.
+// The settings file in INI form ([Section] and key=value lines); section and key names in any
+// case. A missing file, section or key gives nothing.
 class QtSettingsSource : public SettingsSource {
   public:
     explicit QtSettingsSource(std::string file);
