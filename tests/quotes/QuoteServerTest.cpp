@@ -156,6 +156,12 @@ TEST_F(QuoteServerTest, AnyQueryGetsAnAnswer) {
     EXPECT_NE(home->body.find("Quotelark"), std::string::npos);
 }
 
+TEST_F(QuoteServerTest, ASecondServerCannotTakeThePort) {
+    httplib::Server second;
+    InstallRoutes(second, model);
+    EXPECT_FALSE(second.bind_to_port("127.0.0.1", port));
+}
+
 TEST(PriceModelTest, PricesMoveAndStayAboveZero) {
     PriceModel model(false, 30);
     std::set<double> seen;

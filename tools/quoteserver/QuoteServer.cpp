@@ -107,6 +107,12 @@ void InstallRoutes(httplib::Server& server, const PriceModel& model) {
     // Headers and body go out in separate writes: without this, a client that keeps the
     // connection open waits for the delayed acknowledgement on every answer.
     server.set_tcp_nodelay(true);
+    // Address reuse lets a restarted server take its port at once; port sharing is left off, so
+    // a second server on a port in use fails instead of splitting the requests with the first.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(PageHead("Quotelark") +
                             "<H1>Quotelark</H1>\r\n<P>Share prices in your system tray.</P>\r\n"

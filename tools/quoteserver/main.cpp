@@ -59,6 +59,9 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
                 std::fprintf(stderr, "quotelark-quoteserver: bad step '%s'\n", argv[i]);
                 return false;
             }
+        } else if (arg == "--port" || arg == "--step-seconds") {
+            std::fprintf(stderr, "quotelark-quoteserver: %s wants a value\n", arg.c_str());
+            return false;
         } else {
             std::fprintf(stderr, "quotelark-quoteserver: unknown argument '%s'\n", arg.c_str());
             return false;
