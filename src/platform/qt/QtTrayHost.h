@@ -17,7 +17,7 @@ namespace quotelark {
 // handled is never destroyed under it.
 class QtTrayHost : public TrayHost {
   public:
-    static constexpr int kDefaultGraceMs = 5000;
+    static constexpr int kDefaultGraceMs = 10000;
 
     // programFolder ends with '/' and holds the program icon "quotelark.ico". graceMs: how long
     // Available() waits for a notification area that is not there yet (a desktop still
