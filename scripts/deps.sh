@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
     libgtest-dev libgmock-dev libbenchmark-dev
     libcpp-httplib-dev libgif-dev
-    xvfb xauth dbus fonts-dejavu-core
+    xvfb xauth dbus xdotool fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
