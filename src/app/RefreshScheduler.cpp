@@ -34,7 +34,11 @@ void RefreshScheduler::Tick(std::vector<std::string>& lstshares,
     // A tick that comes while an earlier tick's update waits for its transfers is lost, as
     // one that finds Busy set.
     if (IsTrue(state_.Busy) || ticking_) return;
-    ticking_ = true;
+    struct Ticking {
+        bool& flag;
+        explicit Ticking(bool& f) : flag(f) { flag = true; }
+        ~Ticking() { flag = false; }  // also when an update leaves by an exception
+    } ticking(ticking_);
     std::int64_t counter = state_.MinuteCounter.AsNumber() + 1;
     state_.MinuteCounter = Untyped::Number(counter);
     std::int64_t largest = 0;
@@ -49,7 +53,6 @@ void RefreshScheduler::Tick(std::vector<std::string>& lstshares,
         if (*minutes > largest) largest = *minutes;
     }
     if (counter >= largest) state_.MinuteCounter = Untyped::Number(0);
-    ticking_ = false;
 }
 
 }  // namespace quotelark

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,15 @@ TEST_F(SchedulerTest, ATickDuringAnUpdateOfAnEarlierTickIsLost) {
     Run(2);
     EXPECT_EQ(nested, 2);
     EXPECT_EQ(state.MinuteCounter.AsNumber(), 0);
+}
+
+TEST_F(SchedulerTest, AnUpdateThatThrowsDoesNotStopLaterTicks) {
+    ListWithRefresh({"1"});
+    onUpdate = [](std::int16_t) { throw std::runtime_error("ended"); };
+    EXPECT_THROW(Run(1), std::runtime_error);
+    onUpdate = nullptr;
+    // The thrown tick did not end its cycle: the next one does, and the one after updates.
+    EXPECT_EQ(Run(2), (Updated{{}, {0}}));
 }
 
 TEST_F(SchedulerTest, TheTickLeavesTheLastEntrySplitInShareFields) {
