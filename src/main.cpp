@@ -84,6 +84,9 @@ int main(int argc, char** argv) {
     QtShell shell;
     QtTrayHost trayHost(paths.programFolder);
 
+    // A second instance ends silently before anything is asked of the desktop; the start-up
+    // sequence asks again and finds the lock already held by this process.
+    if (instanceLock.AnotherInstanceRunning()) process.EndNow();
     if (!CheckTrayAvailable(trayHost, dialogs)) return 1;
 
     const Addresses addresses = LoadAddresses(settings);
