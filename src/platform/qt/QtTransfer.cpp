@@ -77,6 +77,10 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
         body.clear();
         QNetworkRequest request(url);
         request.setTransferTimeout(static_cast<int>(timeout_.count()));
+        // The body is asked for as it stands. Offered compression, a server may squeeze the few
+        // kilobytes of a quote page at its highest setting, which costs it far more time than
+        // the bytes would take to arrive; charts are GIF pictures, compressed already.
+        request.setRawHeader("Accept-Encoding", "identity");
         reply = manager_.get(request);
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
             body += reply->readAll();
