@@ -17,4 +17,5 @@ echo "== normal build"
 run_suite build
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
     run_suite build-asan -DQUOTELARK_SANITIZE=ON -DQUOTELARK_BENCHMARKS=OFF

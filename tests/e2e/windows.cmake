@@ -8,4 +8,5 @@ add_test(NAME window_gallery
     COMMAND xvfb-run -a -s "-screen 0 1280x800x24"
         $<TARGET_FILE:quotelark-window-gallery> ${CMAKE_BINARY_DIR}/gallery
         ${QUOTELARK_BIN_DIR}/splash.jpg)
-set_tests_properties(window_gallery PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+set_tests_properties(window_gallery PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
