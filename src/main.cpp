@@ -1,6 +1,9 @@
 // Quotelark: share prices in the system tray. This file only wires the program together.
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
@@ -56,6 +59,14 @@ bool WatchEndSignals(QObject* owner, const std::function<void()>& onEnd) {
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
     return true;
+}
+
+// The start-up (the editor, the splash, the first load of every share) leaves the heap full of
+// freed blocks; the memory they hold goes back to the system.
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -123,5 +134,6 @@ int main(int argc, char** argv) {
 
     StartApplication(
         {state, instanceLock, process, shareList, settingsEditor, splash, mainController});
+    ReleaseFreedMemory();
     return app.exec();
 }

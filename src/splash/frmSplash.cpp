@@ -10,6 +10,19 @@
 
 namespace quotelark {
 
+namespace {
+
+// The label's text in the colour given, on the window's own background. A palette rather than
+// a style sheet: two colours do not need the style-sheet machinery kept in memory.
+void TextColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setAutoFillBackground(false);
+}
+
+}  // namespace
+
 frmSplash::frmSplash(SplashServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     MakeBorderless(this);
@@ -33,14 +46,14 @@ frmSplash::frmSplash(SplashServices services, QWidget* parent)
     Label1->setGeometry(TwipsRect(this, 1815, 60, 1305, 420));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label1->setFont(FormFont(QStringLiteral("Tahoma"), 9));
-    Label1->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); background: transparent;"));
+    TextColour(Label1, QColor(128, 128, 128));
     new ClickFilter(Label1, {});
 
     Label3 = new QLabel(this);
     Label3->setGeometry(TwipsRect(this, 15, 1155, 3180, 345));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label3->setFont(FormFont(QStringLiteral("Tahoma"), 11.25, true, true));
-    Label3->setStyleSheet(QStringLiteral("color: rgb(153, 102, 255); background: transparent;"));
+    TextColour(Label3, QColor(153, 102, 255));
     Label3->setCursor(Qt::PointingHandCursor);
     new ClickFilter(Label3, [this] { services_.shell.OpenAddress(services_.updateSiteAddress); });
 

@@ -1,6 +1,5 @@
 #include "platform/qt/QtLocale.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace quotelark {
@@ -24,8 +23,10 @@ std::string QtLocale::TimeSeparator() {
 }
 
 std::string TimeSeparatorOf(const QString& format) {
-    const auto hour = format.indexOf(QRegularExpression("[hH]"));
-    if (hour < 0) return ":";
+    // A plain scan: a regular expression here would bring its engine in on every update.
+    qsizetype hour = 0;
+    while (hour < format.size() && format[hour] != 'h' && format[hour] != 'H') ++hour;
+    if (hour == format.size()) return ":";
     auto after = hour;
     while (after < format.size() && (format[after] == 'h' || format[after] == 'H')) ++after;
     const auto minute = format.indexOf('m', after);
