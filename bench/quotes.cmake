@@ -14,5 +14,6 @@ if(TARGET quotelark_e2e_harness AND TARGET quotelark-e2e-trayprobe)
     target_compile_definitions(memory_bench PRIVATE
         QUOTELARK_BIN_DIR="${QUOTELARK_BIN_DIR}"
         QUOTELARK_E2E_PROBE="$<TARGET_FILE:quotelark-e2e-trayprobe>")
-    add_dependencies(memory_bench quotelark quotelark-quoteserver quotelark-e2e-trayprobe)
+    add_dependencies(memory_bench quotelark quotelark-quoteserver quotelark-e2e-trayprobe
+        quotelark_resources)
 endif()
