@@ -4,6 +4,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -220,7 +221,19 @@ struct DesktopSession::Impl {
         QDBusMessage call = QDBusMessage::createMethodCall(
             item.service, item.path, "org.freedesktop.DBus.Properties", "Get");
         call << QString(kItemInterface) << QString(name);
-        return connection->call(call, QDBus::BlockWithGui, 5000);
+        // Waiting inside QtDBus's own blocking call was seen to miss the reply now and then and
+        // hang past its time-out. Wait here instead, in short slices, for at most five seconds;
+        // an unanswered call reads as no answer, and the caller asks again.
+        QDBusPendingCall pending = connection->asyncCall(call, 5000);
+        QElapsedTimer waited;
+        waited.start();
+        while (!pending.isFinished() && waited.elapsed() < 5000) {
+            QEventLoop slice;
+            QTimer::singleShot(5, &slice, &QEventLoop::quit);
+            slice.exec();
+        }
+        if (!pending.isFinished()) return {};
+        return pending.reply();
     }
 
     bool CallItem(int index, const char* method, int x, int y) {
