@@ -125,6 +125,46 @@ void BM_FortyQtRequests(benchmark::State& bench) {
 }
 BENCHMARK(BM_FortyQtRequests)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Serves one share's page and chart, fetched once, for every request: what is left of an update
+// then is the program's own work.
+class CannedTransfer : public Transfer {
+  public:
+    explicit CannedTransfer(Transfer& real, const std::string& address) {
+        page_ = real.FetchText(address + "/investor/quotes/quotes.asp?Symbol=GB%3AS0");
+        chart_ = real.FetchBytes(address + "/scripts/chrtsrv.dll?Symbol=GB%3AS0" + kYearSuffix);
+    }
+    std::string FetchText(const std::string&) override { return page_; }
+    std::vector<std::uint8_t> FetchBytes(const std::string&) override { return chart_; }
+
+  private:
+    std::string page_;
+    std::vector<std::uint8_t> chart_;
+};
+
+void BM_LoadTwentySharesFromMemory(benchmark::State& bench) {
+    const std::string address = "http://127.0.0.1:" + std::to_string(Server().Port());
+    SharedState state;
+    state.ChartPeriod = 3;
+    AlwaysOnline connection;
+    QtTransfer real;
+    CannedTransfer transfer(real, address);
+    NoDisplay display;
+    BenchFiles files;
+    QtClock clock;
+    QtLocale locale;
+    ChartDownloader charts(state, transfer, files, address);
+    ShareUpdater updater(state, connection, transfer, display, charts, clock, locale, address);
+    std::string priceBox;
+    for (auto _ : bench) {
+        std::vector<std::string> lstshares;
+        for (int i = 0; i < kShares; ++i) lstshares.push_back(Code(i) + ",,,5,GB,0");
+        for (int i = 0; i < kShares; ++i) {
+            updater.UpdateShare(static_cast<std::int16_t>(i), lstshares, priceBox);
+        }
+    }
+}
+BENCHMARK(BM_LoadTwentySharesFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 }  // namespace quotelark
 

@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     SettingsEditorQt settingsEditor(
         {state, shareList, dialogs, locale, [&controller] { controller->Restart(); }});
     SplashWindowQt splash(
-        {state, clock, shell, paths.ProgramFile("splash.jpg"), addresses.UpdateSiteAddress});
+        {state, clock, shell, paths.ProgramFile("splash.jpg"), addresses.UpdateSiteAddress},
+        paths.ProgramFile(kSplashHelper));
     ChartWindowQt chart(
         {state, clock, files, charts,
          [&controller]() -> const std::vector<std::string>& { return controller->Shares(); },

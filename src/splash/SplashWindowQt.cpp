@@ -1,7 +1,10 @@
 #include "splash/SplashWindowQt.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "splash/SplashRules.h"
@@ -10,9 +13,46 @@ namespace quotelark {
 
 namespace {
 constexpr int kCheckMs = 50;  // how often the timed wait looks at the clock
+// How much longer than its own seconds a splash process may take before it is ended.
+constexpr int kHelperGraceMs = 30000;
+}  // namespace
+
+QProcess* SplashWindowQt::StartHelper() {
+    if (helperProgram_.empty()) return nullptr;
+    auto* helper = new QProcess(QCoreApplication::instance());
+    helper->setProcessChannelMode(QProcess::ForwardedChannels);
+    helper->setInputChannelMode(QProcess::ForwardedInputChannel);
+    // Each value is one argument of its own; no shell ever sees them.
+    helper->start(QString::fromLocal8Bit(helperProgram_),
+                  {QString::number(services_.state.SplashSeconds),
+                   QString::fromLocal8Bit(services_.state.SplashText),
+                   QString::fromLocal8Bit(services_.picturePath),
+                   QString::fromLocal8Bit(services_.updateSiteAddress),
+                   QString::number(QCoreApplication::applicationPid())});
+    if (!helper->waitForStarted(-1)) {
+        delete helper;
+        return nullptr;
+    }
+    return helper;
+}
+
+int SplashWindowQt::HelperLimitMs() const {
+    return std::max(0, static_cast<int>(services_.state.SplashSeconds)) * 1000 + kHelperGraceMs;
 }
 
 void SplashWindowQt::ShowModal() {
+    if (QProcess* helper = StartHelper()) {
+        // Pending events run while the window's process waits out its time.
+        QEventLoop loop;
+        QObject::connect(helper, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(HelperLimitMs());
+        if (helper->state() != QProcess::NotRunning) loop.exec();
+        delete helper;  // ends the process if it has outlived its limit
+        return;
+    }
     frmSplash splash(services_);
     splash.show();
     splash.repaint();
@@ -25,6 +65,11 @@ void SplashWindowQt::ShowModal() {
 }
 
 void SplashWindowQt::ShowModeless() {
+    if (QProcess* helper = StartHelper()) {
+        QObject::connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
+        QTimer::singleShot(HelperLimitMs(), helper, [helper] { helper->kill(); });
+        return;
+    }
     auto* splash = new frmSplash(services_);
     splash->show();
     splash->repaint();

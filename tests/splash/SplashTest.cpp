@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -142,6 +144,84 @@ TEST_F(SplashWindowTest, ModelessSplashReturnsAtOnceAndClosesItselfLater) {
     loop.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(OpenSplashes(), 0);
+}
+
+// The window in a process of its own.
+class SplashHelperTest : public SplashWindowTest {
+  protected:
+    static QStringList Arguments(const char* seconds, qint64 programPid) {
+        return {seconds, "Loading....", "/nowhere/splash.jpg", "quotelark.example",
+                QString::number(programPid)};
+    }
+    const std::string helper = QUOTELARK_SPLASH_HELPER;
+};
+
+TEST_F(SplashHelperTest, ModalSplashWaitsForItsOwnProcessAndOpensNothingHere) {
+    state.SplashText = "Loading....";
+    state.SplashSeconds = 1;
+    SplashWindowQt window(Services(), helper);
+    int seenHere = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { seenHere += OpenSplashes(); });
+    look.start(20);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    window.ShowModal();
+    // The helper's own clock decides when its time is up; the wait here lasts at least as long.
+    EXPECT_GE(elapsed.elapsed(), 1000);
+    EXPECT_EQ(seenHere, 0);
+    EXPECT_EQ(OpenSplashes(), 0);
+}
+
+TEST_F(SplashHelperTest, ModelessSplashReturnsAtOnceAndOpensNothingHere) {
+    SplashWindowQt window(Services(), helper);
+    window.ShowModeless();
+    EXPECT_EQ(OpenSplashes(), 0);
+    // The process belongs to the application object, which ends it when it goes.
+    const auto helpers = QCoreApplication::instance()->findChildren<QProcess*>();
+    ASSERT_EQ(helpers.size(), 1);
+    EXPECT_EQ(helpers[0]->state(), QProcess::Running);
+    delete helpers[0];
+}
+
+TEST_F(SplashHelperTest, WithoutTheHelperTheWindowOpensHere) {
+    SplashWindowQt window(Services(), "/nowhere/quotelark-splash");
+    window.ShowModeless();
+    EXPECT_EQ(OpenSplashes(), 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<frmSplash*>(w)) delete w;
+}
+
+TEST_F(SplashHelperTest, HelperStaysForItsTimeOnlyWhileTheProgramThatStartedItRuns) {
+    // Started by this test, told that this test is its program: it stays.
+    QProcess stays;
+    stays.start(QString::fromStdString(helper),
+                Arguments("30", QCoreApplication::applicationPid()));
+    ASSERT_TRUE(stays.waitForStarted());
+    EXPECT_FALSE(stays.waitForFinished(1500));
+    stays.kill();
+    stays.waitForFinished();
+
+    // Told of another program, one that is no longer its parent: it ends at once.
+    QProcess ends;
+    ends.start(QString::fromStdString(helper), Arguments("30", 1));
+    ASSERT_TRUE(ends.waitForFinished(15000));
+    EXPECT_EQ(ends.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ends.exitCode(), 0);
+}
+
+TEST_F(SplashHelperTest, HelperRefusesArgumentsItCannotRead) {
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{"2", "Loading...."},
+          QStringList{"two", "Loading....", "/nowhere", "example.org", "1"},
+          QStringList{"2", "Loading....", "/nowhere", "example.org", "pid"}}) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QString::fromStdString(helper), arguments);
+        ASSERT_TRUE(process.waitForFinished(15000)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(process.exitCode(), 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(process.readAll().contains("usage:"));
+    }
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ void InstallRoutes(httplib::Server& server, const PriceModel& model) {
     // Headers and body go out in separate writes: without this, a client that keeps the
     // connection open waits for the delayed acknowledgement on every answer.
     server.set_tcp_nodelay(true);
+    // A client that keeps its connection may ask a hundred times on it, as with the common web
+    // servers; the library's own default closes every connection after five answers.
+    server.set_keep_alive_max_count(100);
     // Address reuse lets a restarted server take its port at once; port sharing is left off, so
     // a second server on a port in use fails instead of splitting the requests with the first.
     server.set_socket_options([](socket_t sock) {

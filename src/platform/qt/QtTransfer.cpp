@@ -76,7 +76,6 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     start = [&] {
         body.clear();
         QNetworkRequest request(url);
-        request.setTransferTimeout(static_cast<int>(timeout_.count()));
         // The body is asked for as it stands. Offered compression, a server may squeeze the few
         // kilobytes of a quote page at its highest setting, which costs it far more time than
         // the bytes would take to arrive; charts are GIF pictures, compressed already.
@@ -102,7 +101,8 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     loop.exec();
     deadline.stop();
     reply->disconnect(&loop);
-    reply->deleteLater();
+    // Out of the reply's own signals by now: it can go at once, before the next request.
+    delete reply;
     if (failed) return std::nullopt;
     return body;
 }
