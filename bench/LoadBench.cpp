@@ -73,12 +73,12 @@ class BenchFiles : public QtFileSystem {
     QTemporaryDir folder_;
 };
 
-void BM_LoadTwentyShares(benchmark::State& bench) {
+// The load's updates of twenty shares, one after the other, through the transfer given.
+void RunLoads(benchmark::State& bench, Transfer& transfer) {
     const std::string address = "http://127.0.0.1:" + std::to_string(Server().Port());
     SharedState state;
     state.ChartPeriod = 3;
     AlwaysOnline connection;
-    QtTransfer transfer;
     NoDisplay display;
     BenchFiles files;
     QtClock clock;
@@ -96,6 +96,11 @@ void BM_LoadTwentyShares(benchmark::State& bench) {
             bench.SkipWithError("the shares were not updated");
         }
     }
+}
+
+void BM_LoadTwentyShares(benchmark::State& bench) {
+    QtTransfer transfer;
+    RunLoads(bench, transfer);
 }
 BENCHMARK(BM_LoadTwentyShares)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -142,26 +147,9 @@ class CannedTransfer : public Transfer {
 };
 
 void BM_LoadTwentySharesFromMemory(benchmark::State& bench) {
-    const std::string address = "http://127.0.0.1:" + std::to_string(Server().Port());
-    SharedState state;
-    state.ChartPeriod = 3;
-    AlwaysOnline connection;
     QtTransfer real;
-    CannedTransfer transfer(real, address);
-    NoDisplay display;
-    BenchFiles files;
-    QtClock clock;
-    QtLocale locale;
-    ChartDownloader charts(state, transfer, files, address);
-    ShareUpdater updater(state, connection, transfer, display, charts, clock, locale, address);
-    std::string priceBox;
-    for (auto _ : bench) {
-        std::vector<std::string> lstshares;
-        for (int i = 0; i < kShares; ++i) lstshares.push_back(Code(i) + ",,,5,GB,0");
-        for (int i = 0; i < kShares; ++i) {
-            updater.UpdateShare(static_cast<std::int16_t>(i), lstshares, priceBox);
-        }
-    }
+    CannedTransfer transfer(real, "http://127.0.0.1:" + std::to_string(Server().Port()));
+    RunLoads(bench, transfer);
 }
 BENCHMARK(BM_LoadTwentySharesFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
