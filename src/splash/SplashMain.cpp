@@ -2,8 +2,6 @@
 // the program. Arguments: the seconds to stay, the message line, the picture file, the web site
 // address and the process id of the program that started it.
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -14,7 +12,7 @@
 #include "common/SharedState.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtShell.h"
-#include "splash/SplashRules.h"
+#include "splash/SplashWindowQt.h"
 #include "splash/frmSplash.h"
 
 #ifdef Q_OS_UNIX
@@ -22,8 +20,6 @@
 #endif
 
 namespace {
-
-constexpr int kCheckMs = 50;  // how often the wait looks at the clock and at the program
 
 // A whole number from the command line; false for anything else.
 bool ReadNumber(const char* text, long long& value) {
@@ -73,12 +69,6 @@ int main(int argc, char** argv) {
 
     // The timed wait: a click may hide the window earlier, the process still ends at the
     // deadline, which is what the program waits for at start-up.
-    QEventLoop loop;
-    QTimer wake;
-    wake.start(kCheckMs);
-    SplashDeadline deadline(clock, state.SplashSeconds);
-    do {
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    } while (!deadline.Passed() && !ProgramGone(programPid));
+    WaitOutSplash(clock, state.SplashSeconds, [programPid] { return ProgramGone(programPid); });
     return 0;
 }

@@ -11,11 +11,12 @@ SplashDeadline::SplashDeadline(Clock& clock, std::int16_t seconds)
 
 bool SplashDeadline::Passed() { return clock_.MonotonicSeconds() >= deadline_; }
 
-void RunTimedWait(Clock& clock, std::int16_t seconds, const std::function<void()>& handleEvents) {
+void RunTimedWait(Clock& clock, std::int16_t seconds, const std::function<void()>& handleEvents,
+                  const std::function<bool()>& ended) {
     SplashDeadline deadline(clock, seconds);
     do {
         handleEvents();
-    } while (!deadline.Passed());
+    } while (!deadline.Passed() && !(ended && ended()));
 }
 
 }  // namespace quotelark

@@ -22,7 +22,9 @@ class SplashDeadline {
     double deadline_;
 };
 
-// The timed wait: lets pending events run (handleEvents) until the deadline has passed.
-void RunTimedWait(Clock& clock, std::int16_t seconds, const std::function<void()>& handleEvents);
+// The timed wait: lets pending events run (handleEvents) until the deadline has passed, or
+// until `ended` (when given) says the wait has no reason to go on.
+void RunTimedWait(Clock& clock, std::int16_t seconds, const std::function<void()>& handleEvents,
+                  const std::function<bool()>& ended = {});
 
 }  // namespace quotelark

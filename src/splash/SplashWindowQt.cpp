@@ -17,6 +17,14 @@ constexpr int kCheckMs = 50;  // how often the timed wait looks at the clock
 constexpr int kHelperGraceMs = 30000;
 }  // namespace
 
+void WaitOutSplash(Clock& clock, std::int16_t seconds, const std::function<bool()>& ended) {
+    QEventLoop loop;
+    QTimer wake;
+    wake.start(kCheckMs);
+    RunTimedWait(
+        clock, seconds, [&loop] { loop.processEvents(QEventLoop::WaitForMoreEvents); }, ended);
+}
+
 QProcess* SplashWindowQt::StartHelper() {
     if (helperProgram_.empty()) return nullptr;
     auto* helper = new QProcess(QCoreApplication::instance());
@@ -56,11 +64,7 @@ void SplashWindowQt::ShowModal() {
     frmSplash splash(services_);
     splash.show();
     splash.repaint();
-    QEventLoop loop;
-    QTimer wake;
-    wake.start(kCheckMs);
-    RunTimedWait(services_.clock, services_.state.SplashSeconds,
-                 [&loop] { loop.processEvents(QEventLoop::WaitForMoreEvents); });
+    WaitOutSplash(services_.clock, services_.state.SplashSeconds);
     splash.hide();
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/Windows.h"
@@ -10,6 +12,11 @@ namespace quotelark {
 
 // The splash window's own program, beside the program's.
 inline constexpr char kSplashHelper[] = "quotelark-splash";
+
+// The splash window's timed wait on this thread, in the window's own process or in the
+// program's: pending events run until the deadline, fixed now, has passed, or until `ended`
+// (when given) says so.
+void WaitOutSplash(Clock& clock, std::int16_t seconds, const std::function<bool()>& ended = {});
 
 // The splash at start-up (modal: returns when its time is up, even when it was clicked away
 // earlier) and the About window (modeless: closes itself when its time is up).

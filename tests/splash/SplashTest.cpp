@@ -46,6 +46,12 @@ TEST(SplashRules, TimedWaitHandlesEventsUntilTheDeadlineFixedAtTheStart) {
     rounds = 0;
     RunTimedWait(clock, 0, [&] { ++rounds; });
     EXPECT_EQ(rounds, 1);  // pending events still run once
+
+    // An early end stops the wait after the round in which it is seen.
+    rounds = 0;
+    RunTimedWait(
+        clock, 10, [&] { ++rounds; }, [&] { return rounds == 3; });
+    EXPECT_EQ(rounds, 3);
 }
 
 class SplashWindowTest : public ::testing::Test {
