@@ -1,12 +1,5 @@
 // Quotelark: share prices in the system tray. This file only wires the program together.
-#include <fcntl.h>
-#include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <QApplication>
-#include <QSocketNotifier>
-#include <csignal>
 
 #include "app/MainController.h"
 #include "app/RefreshScheduler.h"
@@ -15,9 +8,11 @@
 #include "charts/ChartDownload.h"
 #include "charts/ChartWindowQt.h"
 #include "common/Addresses.h"
+#include "common/ProgramFiles.h"
 #include "common/SharedState.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtConnectionState.h"
+#include "platform/qt/EndSignals.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtFileSystem.h"
 #include "platform/qt/QtInstanceLock.h"
@@ -33,43 +28,6 @@
 #include "settings/SettingsEditorQt.h"
 #include "sharelist/ShareList.h"
 #include "splash/SplashWindowQt.h"
-
-namespace {
-
-// The write end of the pipe through which a signal reaches the event loop.
-int signalPipeWrite = -1;
-
-extern "C" void OnEndSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] auto written = ::write(signalPipeWrite, &byte, 1);
-}
-
-// SIGTERM, SIGINT and SIGHUP end the program the way the system ends it: the controller removes
-// the icons, then the process ends. The handler only writes to a pipe; the work is done on the
-// user-interface thread, also while a message box or a transfer waits.
-bool WatchEndSignals(QObject* owner, const std::function<void()>& onEnd) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    signalPipeWrite = fds[1];
-    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [onEnd] { onEnd(); });
-    struct sigaction action {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
-    return true;
-}
-
-// The start-up (the editor, the splash, the first load of every share) leaves the heap full of
-// freed blocks; the memory they hold goes back to the system.
-void ReleaseFreedMemory() {
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     using namespace quotelark;
@@ -114,7 +72,7 @@ int main(int argc, char** argv) {
     SettingsEditorQt settingsEditor(
         {state, shareList, dialogs, locale, [&controller] { controller->Restart(); }});
     SplashWindowQt splash(
-        {state, clock, shell, paths.ProgramFile("splash.jpg"), addresses.UpdateSiteAddress},
+        {state, clock, shell, paths.ProgramFile(kSplashPicture), addresses.UpdateSiteAddress},
         paths.ProgramFile(kSplashHelper));
     ChartWindowQt chart(
         {state, clock, files, charts,

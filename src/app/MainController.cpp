@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/ProgramFiles.h"
 #include "quotes/Connection.h"
 
 namespace quotelark {
@@ -53,7 +54,7 @@ void MainController::Load() {
         EndNow();
     }
 
-    parts_.trayIcons.LoadStatusIcon("mipac.ico");
+    parts_.trayIcons.LoadStatusIcon(kIconLoading);
     parts_.trayIcons.NewTable(count);
     for (int i = 0; i < count && static_cast<std::size_t>(i) < lstshares_.size(); ++i) {
         parts_.trayIcons.AddTrayIcon(i);

@@ -6,7 +6,7 @@
 
 #include "app/RefreshScheduler.h"
 #include "app/TrayIcons.h"
-#include "app/Windows.h"
+#include "platform/Windows.h"
 #include "common/SharedState.h"
 #include "platform/ConnectionState.h"
 #include "platform/Dialogs.h"

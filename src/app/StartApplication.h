@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Windows.h"
+#include "platform/Windows.h"
 #include "common/SharedState.h"
 #include "platform/InstanceLock.h"
 #include "platform/Process.h"

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Version.h"
 #include "platform/Dialogs.h"
 #include "platform/TrayHost.h"
 #include "quotes/StatusDisplay.h"
@@ -75,6 +76,5 @@ bool CheckTrayAvailable(TrayHost& host, Dialogs& dialogs);
 inline constexpr const char* kNoTrayMessage =
     "Quotelark shows its shares as icons in the notification area (system tray), and this "
     "desktop has none.  Start a desktop with a notification area, then launch Quotelark again.";
-inline constexpr const char* kProgramTitle = "Quotelark";
 
 }  // namespace quotelark

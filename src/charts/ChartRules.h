@@ -59,8 +59,4 @@ PixelEdges HoverEdges(double windowLeftTwips, double windowTopTwips, const Twips
 // True when the pointer lies strictly inside the edges: a pointer on an edge counts as outside.
 bool PointerOverChart(const PixelEdges& edges, std::int16_t x, std::int16_t y);
 
-// The drag rule of the borderless windows: only the left button alone drags.
-enum MouseButtonState : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
-inline bool DragsWindow(int buttonState) { return buttonState == kLeftButton; }
-
 }  // namespace quotelark

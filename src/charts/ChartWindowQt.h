@@ -1,7 +1,7 @@
 #pragma once
 #include <QPointer>
 
-#include "app/Windows.h"
+#include "platform/Windows.h"
 #include "charts/frmChart.h"
 
 namespace quotelark {

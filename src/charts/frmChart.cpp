@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "charts/FormLook.h"
+#include "widgets/FormLook.h"
 
 namespace quotelark {
 

@@ -3,7 +3,7 @@
 #include <QPixmap>
 
 #include "charts/ChartDownload.h"
-#include "charts/FormLook.h"
+#include "widgets/FormLook.h"
 
 namespace quotelark {
 

@@ -3,19 +3,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ProgramFiles.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
 
 namespace quotelark {
-
-// Icon files of the share update, in the program folder.
-inline constexpr const char* kIconLoading = "mipac.ico";
-inline constexpr const char* kIconError = "error.ico";
-inline constexpr const char* kIconUp = "arw05up.ico";
-inline constexpr const char* kIconDown = "arw05dn.ico";
-inline constexpr const char* kIconUnchanged = "key06.ico";
-inline constexpr const char* kIconBuy = "buy.ico";
-inline constexpr const char* kIconSell = "sell.ico";
 
 // The leading number of a text: blanks, tabs and line feeds are skipped wherever they stand;
 // then a sign, digits with at most one '.', and an exponent (E or D, sign, digits) are read up

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Windows.h"
+#include "platform/Windows.h"
 #include "settings/frmSettings.h"
 
 namespace quotelark {

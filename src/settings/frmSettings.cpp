@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "charts/FormLook.h"
+#include "widgets/FormLook.h"
 
 namespace quotelark {
 

@@ -3,15 +3,13 @@
 #include <functional>
 #include <string>
 
-#include "app/Windows.h"
+#include "common/ProgramFiles.h"
+#include "platform/Windows.h"
 #include "splash/frmSplash.h"
 
 class QProcess;
 
 namespace quotelark {
-
-// The splash window's own program, beside the program's.
-inline constexpr char kSplashHelper[] = "quotelark-splash";
 
 // The splash window's timed wait on this thread, in the window's own process or in the
 // program's: pending events run until the deadline, fixed now, has passed, or until `ended`

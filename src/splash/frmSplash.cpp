@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <algorithm>
 
-#include "charts/FormLook.h"
+#include "widgets/FormLook.h"
 #include "common/Version.h"
 #include "splash/SplashRules.h"
 

@@ -95,13 +95,5 @@ TEST(HoverCheck, EdgesAreStrict) {
         EXPECT_EQ(PointerOverChart(edges, c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
-TEST(DragRule, OnlyTheLeftButtonAlone) {
-    EXPECT_TRUE(DragsWindow(kLeftButton));
-    EXPECT_FALSE(DragsWindow(kLeftButton | kRightButton));
-    EXPECT_FALSE(DragsWindow(kRightButton));
-    EXPECT_FALSE(DragsWindow(kLeftButton | kMiddleButton));
-    EXPECT_FALSE(DragsWindow(0));
-}
-
 }  // namespace
 }  // namespace quotelark

@@ -8,7 +8,7 @@
 #include "Fakes.h"
 #include "WidgetEvents.h"
 #include "charts/ChartWindowQt.h"
-#include "charts/FormLook.h"
+#include "widgets/FormLook.h"
 #include "charts/frmChart.h"
 
 namespace quotelark {

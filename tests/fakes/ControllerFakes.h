@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Windows.h"
+#include "platform/Windows.h"
 #include "quotes/ShareUpdate.h"
 
 namespace quotelark::fakes {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Windows.h"
+#include "platform/Windows.h"
 
 namespace quotelark::fakes {
 

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <functional>
 
-#include "quotes/WireUrl.h"
+#include "common/WireUrl.h"
 
 namespace quotelark {
 

@@ -1,5 +1,7 @@
 #include "platform/qt/QtTrayHost.h"
 
+#include "common/ProgramFiles.h"
+
 #include <QAction>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -67,7 +69,7 @@ bool QtTrayHost::Available() {
 
 PictureHandle QtTrayHost::ProgramPicture() {
     if (programPicture_ == kNoPicture) {
-        QIcon icon = ReadIconFile(programFolder_ + "quotelark.ico");
+        QIcon icon = ReadIconFile(programFolder_ + kProgramIcon);
         pictures_.push_back(icon.isNull() ? DrawnProgramPicture() : icon);
         programPicture_ = static_cast<PictureHandle>(pictures_.size());
     }

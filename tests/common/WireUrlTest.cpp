@@ -1,4 +1,4 @@
-#include "quotes/WireUrl.h"
+#include "common/WireUrl.h"
 
 #include <gtest/gtest.h>
 

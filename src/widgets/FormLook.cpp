@@ -1,11 +1,11 @@
-#include "charts/FormLook.h"
+#include "widgets/FormLook.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <cmath>
 
-#include "charts/ChartRules.h"
+#include "common/DragRule.h"
 
 namespace quotelark {
 

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace quotelark {
+
+// The files in the program folder, beside the executable, by name.
+
+// Status pictures of a share's icon.
+inline constexpr const char* kIconLoading = "mipac.ico";
+inline constexpr const char* kIconError = "error.ico";
+inline constexpr const char* kIconUp = "arw05up.ico";
+inline constexpr const char* kIconDown = "arw05dn.ico";
+inline constexpr const char* kIconUnchanged = "key06.ico";
+inline constexpr const char* kIconBuy = "buy.ico";
+inline constexpr const char* kIconSell = "sell.ico";
+
+// The program's own icon, shown until a share's first status picture is loaded.
+inline constexpr const char* kProgramIcon = "quotelark.ico";
+
+// The splash window's picture, and its own program.
+inline constexpr const char* kSplashPicture = "splash.jpg";
+inline constexpr const char* kSplashHelper = "quotelark-splash";
+
+}  // namespace quotelark

@@ -1,0 +1,4 @@
+// Compiles: sharelist declares its edges to common and platform.
+#include "common/Flag.h"
+#include "platform/FileSystem.h"
+#include "sharelist/ShareList.h"

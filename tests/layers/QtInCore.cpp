@@ -1,0 +1,2 @@
+// Must not compile against the core: no core library links Qt.
+#include <QString>

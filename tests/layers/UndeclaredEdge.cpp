@@ -1,0 +1,2 @@
+// Must not compile against sharelist alone: it does not link quotes.
+#include "quotes/PriceRules.h"
