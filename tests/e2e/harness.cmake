@@ -27,3 +27,5 @@ if(TARGET quotelark-quoteserver)
         LIBS quotelark_e2e_harness)
     add_dependencies(e2e_share_icons_test quotelark quotelark-quoteserver quotelark_resources)
 endif()
+# A notification service of its own on the private bus, which records what it is sent.
+target_sources(quotelark_e2e_harness PRIVATE ${CMAKE_CURRENT_LIST_DIR}/NotificationService.cpp)
