@@ -128,7 +128,10 @@ TEST_F(AlertNotificationTest, OneNotificationPerCrossingIntoTheAlert) {
     EXPECT_TRUE(first.body.startsWith("Price " + price + ", buy trigger " + trigger + ", updated "))
         << first.body.toStdString();
     EXPECT_EQ(first.appName, "Quotelark");
+    EXPECT_EQ(first.appIcon, "org.quotelark.Quotelark");
+    // The icon stays as it is: its tip, and no call for attention with another picture.
     EXPECT_TRUE(session.Tip(0).startsWith(UpdatedTipStart(in))) << session.Tip(0).toStdString();
+    EXPECT_EQ(session.Status(0), "Active");
 
     // The same alert again: none.
     Refresh(in);

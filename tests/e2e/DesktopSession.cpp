@@ -472,6 +472,13 @@ QImage DesktopSession::Picture(int index) {
         reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>());
 }
 
+QString DesktopSession::Status(int index) {
+    if (!d->watcher) return {};
+    const QDBusMessage reply = d->GetProperty(index, "Status");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+}
+
 bool DesktopSession::ContextMenu(int index, int x, int y) {
     return d->watcher && d->CallItem(index, "ContextMenu", x, y);
 }

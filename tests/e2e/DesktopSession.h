@@ -103,6 +103,9 @@ class DesktopSession {
     QString Tip(int index);
     // The largest of the item's IconPixmap pictures; a null image when there is none.
     QImage Picture(int index);
+    // The item's Status: "Active", "Passive" or "NeedsAttention" (a desktop then shows its
+    // attention picture instead); "" when there is no such item.
+    QString Status(int index);
     // The SNI ContextMenu(x, y) and Activate(x, y) calls on an item (what a desktop sends for a
     // right and a left click). False when the item is gone or the call failed.
     bool ContextMenu(int index, int x, int y);
