@@ -36,6 +36,9 @@ void AlertNotices::UpdateEnded(int index, Alert alert, const std::string& shareC
     notifier_.Notify(index, AlertTitle(alert, shareCode), AlertText(alert, price, trigger, time));
 }
 
-void AlertNotices::Forget() { held_.clear(); }
+void AlertNotices::Forget() {
+    held_.clear();
+    ++generation_;
+}
 
 }  // namespace quotelark

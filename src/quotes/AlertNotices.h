@@ -34,11 +34,14 @@ class AlertNotices {
                      const std::string& price, const std::string& trigger,
                      const std::string& time);
     void Forget();
+    // Changes at every Forget: an update that began before it belongs to a list that is gone.
+    unsigned Generation() const { return generation_; }
 
   private:
     Notifier& notifier_;
     bool enabled_;
     std::vector<Alert> held_;  // by share index
+    unsigned generation_ = 0;
 };
 
 }  // namespace quotelark

@@ -53,6 +53,7 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
     }
     display_.LoadStatusIcon(kIconLoading);
     display_.SetTrayStatus(index, "Downloading Share Data");
+    const unsigned listGeneration = alertNotices_ ? alertNotices_->Generation() : 0;
 
     // The fields are kept here as well as in the shared ShareFields: while this update waits for
     // a transfer another one may split its own entry into ShareFields.
@@ -103,7 +104,8 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
     const std::string separator = locale_.TimeSeparator();
     display_.SetTrayStatus(index, UpdatedTip(price, fields[0], now, separator));
 
-    if (alertNotices_ && stillListed) {
+    // An alert is told about only while the list it was found in is still the one loaded.
+    if (alertNotices_ && stillListed && alertNotices_->Generation() == listGeneration) {
         const Alert alert = ShownAlert(alertIcons);
         alertNotices_->UpdateEnded(index, alert, fields[0], price,
                                    alert == Alert::Sell ? fields[2] : fields[1],

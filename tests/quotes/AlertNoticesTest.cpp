@@ -137,6 +137,19 @@ TEST_F(AlertNoticesTest, AReloadedListStartsWithNoAlertHeld) {
     EXPECT_EQ(notifier.sent.size(), 2u);
 }
 
+// The settings editor may save and reload the list while an update waits for its transfers.
+TEST_F(AlertNoticesTest, AnUpdateOfAListReloadedMeanwhileIsNotTold) {
+    transfer.onRequest = [&](const std::string& url) {
+        if (url.find("quotes.asp") != std::string::npos) updater.ListReloaded();
+    };
+    Update(0, Answer::Price, "50");
+    EXPECT_TRUE(notifier.sent.empty());
+    // Nothing was held for the new list either: its first alert is told.
+    transfer.onRequest = nullptr;
+    Update(0, Answer::Price, "50");
+    EXPECT_EQ(notifier.sent.size(), 1u);
+}
+
 TEST_F(AlertNoticesTest, SwitchedOffNothingIsSentAndTheIconsAreTheSame) {
     AlertNotices silent{notifier, false};
     ShareUpdater quiet{state, connection, transfer, display, charts, clock, locale, kServer,
