@@ -8,6 +8,7 @@
 #include "charts/ChartDownload.h"
 #include "charts/ChartWindowQt.h"
 #include "common/Addresses.h"
+#include "common/AlertSettings.h"
 #include "common/ProgramFiles.h"
 #include "common/SharedState.h"
 #include "platform/qt/QtClock.h"
@@ -17,6 +18,7 @@
 #include "platform/qt/QtFileSystem.h"
 #include "platform/qt/QtInstanceLock.h"
 #include "platform/qt/QtLocale.h"
+#include "platform/qt/QtNotifier.h"
 #include "platform/qt/QtPaths.h"
 #include "platform/qt/QtProcess.h"
 #include "platform/qt/QtSettingsSource.h"
@@ -63,8 +65,10 @@ int main(int argc, char** argv) {
     ShareListFile shareList(files, dialogs, paths.DataFile());
     TrayIcons trayIcons(trayHost, paths.programFolder);
     ChartDownloader charts(state, transfer, files, addresses.ChartServerAddress);
+    QtNotifier notifier(trayHost);
+    AlertNotices alertNotices(notifier, LoadAlertSettings(settings).Notify);
     ShareUpdater shareUpdater(state, connection, transfer, trayIcons, charts, clock, locale,
-                              addresses.QuoteServerAddress);
+                              addresses.QuoteServerAddress, &alertNotices);
     RefreshScheduler scheduler(state);
 
     // The windows reach the controller, made below, through this pointer.

@@ -41,6 +41,7 @@ void MainController::Load() {
     state.Busy = kTrue;
     loaded_ = true;
     lstshares_.clear();
+    parts_.shareUpdate.ListReloaded();
     parts_.timer1.Start(kTimerIntervalMs, [this] { OnTimer1(); });
 
     if (!IsTrue(parts_.shareList.DataFileExists())) {

@@ -117,13 +117,17 @@ std::string StoredPriceForm(std::string_view price) {
     return stored;
 }
 
-std::string UpdatedTip(const std::string& price, const std::string& shareCode, TimeOfDay time,
-                       const std::string& timeSeparator) {
+std::string HoursMinutes(TimeOfDay time, const std::string& timeSeparator) {
     char hours[4];
     char minutes[4];
     std::snprintf(hours, sizeof hours, "%02d", time.hour % 100);
     std::snprintf(minutes, sizeof minutes, "%02d", time.minute % 100);
-    return price + " - (" + shareCode + ") - Updated " + hours + timeSeparator + minutes;
+    return hours + timeSeparator + minutes;
+}
+
+std::string UpdatedTip(const std::string& price, const std::string& shareCode, TimeOfDay time,
+                       const std::string& timeSeparator) {
+    return price + " - (" + shareCode + ") - Updated " + HoursMinutes(time, timeSeparator);
 }
 
 }  // namespace quotelark

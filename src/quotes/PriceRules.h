@@ -29,6 +29,9 @@ std::vector<const char*> AlertIcons(const std::string& buyTrigger, const std::st
 // keeps its six fields and the data file its lines.
 std::string StoredPriceForm(std::string_view price);
 
+// "hh:mm", the hours and minutes joined by the locale's separator.
+std::string HoursMinutes(TimeOfDay time, const std::string& timeSeparator);
+
 // "price - (code) - Updated hh:mm", the hours and minutes joined by the locale's separator.
 std::string UpdatedTip(const std::string& price, const std::string& shareCode, TimeOfDay time,
                        const std::string& timeSeparator);

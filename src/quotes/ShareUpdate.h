@@ -13,6 +13,9 @@ public:
     virtual ~ShareUpdate() = default;
     virtual void UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
                              std::string& priceBox) = 0;
+    // The controller has loaded the share list anew: whatever the update remembers of each
+    // share index is forgotten.
+    virtual void ListReloaded() {}
 };
 
 }  // namespace quotelark

@@ -26,7 +26,8 @@ std::string JoinFields(const std::vector<std::string>& fields) {
 
 ShareUpdater::ShareUpdater(SharedState& state, ConnectionState& connection, Transfer& transfer,
                            StatusDisplay& display, ChartDownloader& charts, Clock& clock,
-                           Locale& locale, std::string quoteServerAddress)
+                           Locale& locale, std::string quoteServerAddress,
+                           AlertNotices* alertNotices)
     : state_(state),
       connection_(connection),
       transfer_(transfer),
@@ -34,7 +35,12 @@ ShareUpdater::ShareUpdater(SharedState& state, ConnectionState& connection, Tran
       charts_(charts),
       clock_(clock),
       locale_(locale),
-      quoteServerAddress_(std::move(quoteServerAddress)) {}
+      quoteServerAddress_(std::move(quoteServerAddress)),
+      alertNotices_(alertNotices) {}
+
+void ShareUpdater::ListReloaded() {
+    if (alertNotices_) alertNotices_->Forget();
+}
 
 void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
                                std::string& priceBox) {
@@ -47,6 +53,7 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
     }
     display_.LoadStatusIcon(kIconLoading);
     display_.SetTrayStatus(index, "Downloading Share Data");
+    const unsigned listGeneration = alertNotices_ ? alertNotices_->Generation() : 0;
 
     // The fields are kept here as well as in the shared ShareFields: while this update waits for
     // a transfer another one may split its own entry into ShareFields.
@@ -86,15 +93,24 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
     fields[5] = stored;
     // A reload during the waits may have replaced the list: only an entry still there is
     // rewritten.
-    if (index >= 0 && static_cast<std::size_t>(index) < lstshares.size()) {
-        lstshares[index] = JoinFields(fields);
-    }
+    const bool stillListed = index >= 0 && static_cast<std::size_t>(index) < lstshares.size();
+    if (stillListed) lstshares[index] = JoinFields(fields);
     state_.ShareFields = fields;
 
-    for (const char* icon : AlertIcons(fields[1], fields[2], price)) display_.LoadStatusIcon(icon);
+    const std::vector<const char*> alertIcons = AlertIcons(fields[1], fields[2], price);
+    for (const char* icon : alertIcons) display_.LoadStatusIcon(icon);
 
-    display_.SetTrayStatus(index,
-                           UpdatedTip(price, fields[0], clock_.Now(), locale_.TimeSeparator()));
+    const TimeOfDay now = clock_.Now();
+    const std::string separator = locale_.TimeSeparator();
+    display_.SetTrayStatus(index, UpdatedTip(price, fields[0], now, separator));
+
+    // An alert is told about only while the list it was found in is still the one loaded.
+    if (alertNotices_ && stillListed && alertNotices_->Generation() == listGeneration) {
+        const Alert alert = ShownAlert(alertIcons);
+        alertNotices_->UpdateEnded(index, alert, fields[0], price,
+                                   alert == Alert::Sell ? fields[2] : fields[1],
+                                   HoursMinutes(now, separator));
+    }
 }
 
 }  // namespace quotelark

@@ -9,6 +9,7 @@
 #include "platform/ConnectionState.h"
 #include "platform/Locale.h"
 #include "platform/Transfer.h"
+#include "quotes/AlertNotices.h"
 #include "quotes/ShareUpdate.h"
 #include "quotes/StatusDisplay.h"
 
@@ -19,10 +20,11 @@ class ShareUpdater : public ShareUpdate {
   public:
     ShareUpdater(SharedState& state, ConnectionState& connection, Transfer& transfer,
                  StatusDisplay& display, ChartDownloader& charts, Clock& clock, Locale& locale,
-                 std::string quoteServerAddress);
+                 std::string quoteServerAddress, AlertNotices* alertNotices = nullptr);
 
     void UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
                      std::string& priceBox) override;
+    void ListReloaded() override;
 
   private:
     SharedState& state_;
@@ -33,6 +35,7 @@ class ShareUpdater : public ShareUpdate {
     Clock& clock_;
     Locale& locale_;
     std::string quoteServerAddress_;
+    AlertNotices* alertNotices_;  // nullptr: no notifications
 };
 
 }  // namespace quotelark

@@ -19,6 +19,7 @@
 #include <QtEndian>
 #include <atomic>
 
+#include "NotificationService.h"
 #include "StatusNotifierWatcher.h"
 
 namespace quotelark::e2e {
@@ -107,6 +108,7 @@ struct DesktopSession::Impl {
     QString connectionName;
     std::unique_ptr<QDBusConnection> connection;
     std::unique_ptr<StatusNotifierWatcher> watcher;
+    std::unique_ptr<NotificationService> notifications;
     QString error;
     QString programFolder;
     int serverPort = 0;
@@ -271,6 +273,7 @@ DesktopSession::~DesktopSession() {
     Impl::Stop(d->program);
     Impl::Stop(d->server);
     d->watcher.reset();
+    d->notifications.reset();
     if (d->connection) {
         d->connection.reset();
         QDBusConnection::disconnectFromBus(d->connectionName);
@@ -318,6 +321,24 @@ int DesktopSession::QuoteServerPort() const {
     return d->server.state() == QProcess::NotRunning ? 0 : d->serverPort;
 }
 
+void DesktopSession::StopQuoteServer() { Impl::Stop(d->server); }
+
+bool DesktopSession::StartNotificationService() {
+    if (!d->ready) return false;
+    if (d->notifications) return true;
+    auto service = std::make_unique<NotificationService>(*d->connection);
+    if (!service->Publish()) {
+        d->error = "cannot publish the notification service: " + d->connection->lastError().message();
+        return false;
+    }
+    d->notifications = std::move(service);
+    return true;
+}
+
+std::vector<Notification> DesktopSession::Notifications() {
+    return d->notifications ? d->notifications->Received() : std::vector<Notification>{};
+}
+
 QString DesktopSession::QuoteServerAddress() const {
     const int port = QuoteServerPort();
     return port == 0 ? QString() : QStringLiteral("http://127.0.0.1:%1").arg(port);
@@ -340,11 +361,13 @@ bool DesktopSession::StartProgram(const ProgramOptions& options) {
             return false;
         }
     }
+    const QString dataFolder = options.dataInUserFolder ? UserDataFolder() : d->programFolder;
+    QDir().mkpath(dataFolder);
     auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile file(d->programFolder + name);
+        QFile file(dataFolder + name);
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) >= 0;
     };
-    QFile::remove(d->programFolder + "quotelark.dat");
+    QFile::remove(dataFolder + "quotelark.dat");
     if (options.writeShareList && !write("quotelark.dat", options.shareList)) {
         d->error = "cannot write quotelark.dat";
         return false;
@@ -398,6 +421,8 @@ bool DesktopSession::StartProgram(const ProgramOptions& options) {
 
 QString DesktopSession::ProgramFolder() const { return d->programFolder; }
 
+QString DesktopSession::UserDataFolder() const { return d->root.filePath("data") + "/quotelark/"; }
+
 bool DesktopSession::ProgramRunning() const { return d->program.state() != QProcess::NotRunning; }
 
 int DesktopSession::ProgramExitCode() const {
@@ -445,6 +470,13 @@ QImage DesktopSession::Picture(int index) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     return LargestPicture(
         reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>());
+}
+
+QString DesktopSession::Status(int index) {
+    if (!d->watcher) return {};
+    const QDBusMessage reply = d->GetProperty(index, "Status");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
 }
 
 bool DesktopSession::ContextMenu(int index, int x, int y) {

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -28,6 +29,16 @@ struct TrayItem {
     QString path;     // its object path, "/StatusNotifierItem" for Qt's items
 };
 
+// One notification the program sent to the desktop's notification service.
+struct Notification {
+    QString appName;
+    QString appIcon;
+    QString summary;
+    QString body;
+    QVariantMap hints;
+    int expireTimeout = -1;
+};
+
 struct ProgramOptions {
     // The bytes of quotelark.dat, written beside the program unless writeShareList is false.
     QByteArray shareList;
@@ -38,6 +49,9 @@ struct ProgramOptions {
     QStringList arguments;
     // The program to run: a file name in the program folder, or an absolute path.
     QString executable = "quotelark";
+    // Where quotelark.dat and quotelark.ini are written: beside the program copy, or in the
+    // user's data folder (UserDataFolder()), where an installed program keeps them.
+    bool dataInUserFolder = false;
 };
 
 class DesktopSession {
@@ -61,11 +75,21 @@ class DesktopSession {
     bool StartQuoteServer(const QStringList& extraArguments = {});
     int QuoteServerPort() const;         // 0 when it does not run
     QString QuoteServerAddress() const;  // "http://127.0.0.1:N"; "" when it does not run
+    // Ends the quote server; a new one may then be started, on the same port with "--port N".
+    void StopQuoteServer();
+
+    // A notification service on the private bus that records what it is sent; without it the
+    // desktop has none. Received() holds the notifications in the order they came.
+    bool StartNotificationService();
+    std::vector<Notification> Notifications();
 
     // Copies the program folder, writes quotelark.dat and quotelark.ini and starts the program
     // on the private display and bus, with a private HOME, XDG_RUNTIME_DIR and XDG_CONFIG_HOME.
     bool StartProgram(const ProgramOptions& options);
     QString ProgramFolder() const;  // the private copy, ending with '/'
+    // The program's data folder in the private HOME when its folder cannot be written
+    // ($XDG_DATA_HOME/quotelark/), ending with '/'.
+    QString UserDataFolder() const;
     bool ProgramRunning() const;
     int ProgramExitCode() const;  // -1 while it runs or when it crashed
     bool ProgramCrashed() const;
@@ -79,6 +103,9 @@ class DesktopSession {
     QString Tip(int index);
     // The largest of the item's IconPixmap pictures; a null image when there is none.
     QImage Picture(int index);
+    // The item's Status: "Active", "Passive" or "NeedsAttention" (a desktop then shows its
+    // attention picture instead); "" when there is no such item.
+    QString Status(int index);
     // The SNI ContextMenu(x, y) and Activate(x, y) calls on an item (what a desktop sends for a
     // right and a left click). False when the item is gone or the call failed.
     bool ContextMenu(int index, int x, int y);

@@ -3,6 +3,8 @@
 //       an icon file with the drawing at 16, 22, 32 and 48 pixels;
 //   quotelark-iconbuilder picture <drawing.svg> <out.jpg> <width> <height>
 //       a JPEG picture of the drawing at the given size;
+//   quotelark-iconbuilder png <drawing.svg> <out.png> <size>
+//       a square PNG picture of the drawing with its transparency, for the desktop's icon theme;
 //   quotelark-iconbuilder preview <out.png> <drawing.svg>...
 //       every drawing at every icon size side by side, on light and dark ground, each pixel
 //       shown three times as wide and high, for a close look.
@@ -49,6 +51,12 @@ int BuildPicture(const QString& svg, const QString& out, int width, int height) 
     return picture.save(out, nullptr, 92) ? 0 : Fail("cannot write " + out);
 }
 
+int BuildPng(const QString& svg, const QString& out, int size) {
+    const QImage drawing = RenderSvg(svg, QSize(size, size));
+    if (drawing.isNull()) return Fail("cannot draw " + svg);
+    return drawing.save(out, "PNG") ? 0 : Fail("cannot write " + out);
+}
+
 int BuildPreview(const QString& out, const QStringList& svgs) {
     constexpr int kZoom = 3;
     constexpr int kCell = 52 * kZoom;
@@ -83,8 +91,9 @@ int main(int argc, char* argv[]) {
     if (args.size() == 5 && args[0] == "picture") {
         return BuildPicture(args[1], args[2], args[3].toInt(), args[4].toInt());
     }
+    if (args.size() == 4 && args[0] == "png") return BuildPng(args[1], args[2], args[3].toInt());
     if (args.size() >= 3 && args[0] == "preview") return BuildPreview(args[1], args.mid(2));
     return Fail(
         "usage: icon <svg> <ico> | picture <svg> <jpg> <width> <height> | "
-        "preview <png> <svg>...");
+        "png <svg> <png> <size> | preview <png> <svg>...");
 }

@@ -1,0 +1,110 @@
+// The installed program end to end: run from a package unpacked into a folder of its own
+// (QUOTELARK_INSTALLED_ROOT, holding usr/), by a user who cannot write the program folder, as
+// a user of the installed package would. scripts/package-check.sh runs it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+#include "DesktopSession.h"
+
+namespace quotelark::e2e {
+namespace {
+
+const char* const kStatusIcons[] = {"mipac.ico", "error.ico", "arw05up.ico", "arw05dn.ico",
+                                    "key06.ico", "buy.ico",   "sell.ico"};
+
+double Distance(const QImage& a, const QImage& b) {
+    const QImage x = a.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    for (int r = 0; r < 16; ++r) {
+        for (int c = 0; c < 16; ++c) {
+            const QColor p = x.pixelColor(c, r), q = y.pixelColor(c, r);
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                   std::abs(p.blue() - q.blue()) + std::abs(p.alpha() - q.alpha());
+        }
+    }
+    return sum;
+}
+
+// The status icon of the folder that the picture shows; "" when none can be read.
+QString ClosestIcon(const QString& folder, const QImage& picture) {
+    QString best;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (const char* name : kStatusIcons) {
+        const QImage icon(folder + name);
+        if (icon.isNull() || picture.isNull()) continue;
+        const double distance = Distance(icon, picture);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = name;
+        }
+    }
+    return best;
+}
+
+TEST(InstalledProgram, RunsFromAFolderItCannotWriteWithItsDataInTheUsersFolder) {
+    const QString root = qEnvironmentVariable("QUOTELARK_INSTALLED_ROOT");
+    if (root.isEmpty()) GTEST_SKIP() << "QUOTELARK_INSTALLED_ROOT names no unpacked package";
+    const QString programFolder = root + "/usr/lib/quotelark/";
+    const QString program = root + "/usr/bin/quotelark";
+    ASSERT_TRUE(QFileInfo(program).isSymLink()) << program.toStdString();
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    ASSERT_FALSE(QFileInfo(programFolder).isWritable())
+        << "run this as a user who cannot write " << programFolder.toStdString();
+    // The session takes the quote server from the program folder.
+    qputenv("QUOTELARK_BIN_DIR", programFolder.toLocal8Bit());
+
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    ASSERT_TRUE(session.StartQuoteServer({"--freeze"})) << session.Error().toStdString();
+    ASSERT_TRUE(session.StartNotificationService()) << session.Error().toStdString();
+    ProgramOptions options;
+    options.shareList = "ROBN,,,999,DE,0.01\r\nWREN,2000,,999,US,0\r\n";
+    options.dataInUserFolder = true;
+    options.executable = program;
+    ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
+
+    static const QRegularExpression updated(R"(^\d+\.\d\d - \((ROBN|WREN)\) - Updated \d\d:\d\d$)");
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == 2 && updated.match(session.Tip(1)).hasMatch());
+        },
+        90s))
+        << session.Tip(0).toStdString() << " / " << session.Tip(1).toStdString() << "\n"
+        << session.ProgramOutput().toStdString();
+    ASSERT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
+
+    // The icons, with the tips and pictures of their updates.
+    const struct {
+        const char* code;
+        const char* picture;
+    } expected[] = {{"ROBN", "arw05up.ico"}, {"WREN", "buy.ico"}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].code);
+        const QRegularExpressionMatch match = updated.match(session.Tip(i));
+        ASSERT_TRUE(match.hasMatch()) << session.Tip(i).toStdString();
+        EXPECT_EQ(match.captured(1), expected[i].code);
+        EXPECT_EQ(ClosestIcon(programFolder, session.Picture(i)).toStdString(),
+                  expected[i].picture);
+    }
+    // The share list came from the user's data folder, and nothing was written beside the
+    // program.
+    EXPECT_TRUE(QFileInfo::exists(session.UserDataFolder() + "quotelark.dat"));
+    EXPECT_FALSE(QFileInfo::exists(programFolder + "quotelark.dat"));
+    EXPECT_FALSE(QFileInfo::exists(programFolder + "quotelark.ini"));
+    // The buy alert reached the desktop's notification service.
+    ASSERT_TRUE(session.WaitFor([&] { return !session.Notifications().empty(); }, 10s));
+    EXPECT_EQ(session.Notifications()[0].summary, "Buy alert: WREN");
+}
+
+}  // namespace
+}  // namespace quotelark::e2e
