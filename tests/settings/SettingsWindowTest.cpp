@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "Fakes.h"
 #include "WidgetEvents.h"
+#include "platform/qt/QtDialogs.h"
 #include "settings/frmSettings.h"
 
 namespace quotelark {
@@ -231,6 +234,40 @@ TEST_F(SettingsWindowTest, AClickThatLeavesABadTriggerShowsTheMessageAndDoesNoth
         else
             EXPECT_NE(editor.focusWidget(), box);
     }
+}
+
+// With the real, modal message box: the user lets the button go while the box is open and
+// closes it with OK; the editor then takes clicks as before.
+TEST_F(SettingsWindowTest, TheRealMessageBoxTakesTheClickAndTheEditorGoesOn) {
+    QtDialogs real;
+    SettingsEditorServices services{state, file, real, locale, [this] { ++restarts; }};
+    frmSettings editor(services);
+    Open(editor);
+    ClickOn(editor.txtShare);
+    Type(&editor, "NEW");
+    ClickOn(editor.txtBuy);
+    Type(&editor, "abc");
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        QPoint add = editor.Command1->mapTo(&editor, editor.Command1->rect().center());
+        QTest::mouseRelease(WindowOf(&editor), Qt::LeftButton, {}, add);  // blocked by the box
+        box->button(QMessageBox::Ok)->click();
+    });
+    const QPoint add = editor.Command1->mapTo(&editor, editor.Command1->rect().center());
+    QTest::mousePress(WindowOf(&editor), Qt::LeftButton, {}, add);
+    EXPECT_EQ(shown, "Buy Trigger must be numeric!  Please amend!");
+    QTest::mouseRelease(WindowOf(&editor), Qt::LeftButton, {}, add);
+    EXPECT_EQ(editor.List().Items().size(), 2u);
+    EXPECT_EQ(editor.focusWidget(), editor.txtBuy);
+    EXPECT_FALSE(editor.Command1->isDown());
+
+    editor.txtBuy->clear();
+    ClickOn(editor.Command1);
+    EXPECT_EQ(editor.List().StoredEntries().back(), "NEW,,,30,GB,0");
 }
 
 TEST_F(SettingsWindowTest, AfterAmendingTheClickOnAddAddsTheEntry) {
