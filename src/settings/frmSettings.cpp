@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
@@ -285,9 +285,10 @@ bool frmSettings::CheckTrigger(Trigger trigger) {
 }
 
 QLineEdit* frmSettings::TriggerBoxLeftBy(QWidget* target) const {
-    QWidget* box = focusWidget();
-    if (box != txtBuy && box != txtSell) return nullptr;
-    if (target == lblClose) return static_cast<QLineEdit*>(box);  // the click closes the editor
+    QLineEdit* box = focusWidget() == txtBuy    ? txtBuy
+                     : focusWidget() == txtSell ? txtSell
+                                                : nullptr;
+    if (!box || target == lblClose) return box;  // the close glyph's click closes the editor
     // The widget that the click gives the focus to, found as the toolkit finds it: the first
     // one up from the target that takes the focus by a click.
     auto focusTaker = [](QWidget* widget) {
@@ -296,7 +297,7 @@ QLineEdit* frmSettings::TriggerBoxLeftBy(QWidget* target) const {
     };
     for (QWidget* widget = target; widget; widget = widget->parentWidget()) {
         if (widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)
-            return focusTaker(widget) == box ? nullptr : static_cast<QLineEdit*>(box);
+            return focusTaker(widget) == box ? nullptr : box;
         if (widget->isWindow() || focusTaker(widget)->hasFocus()) return nullptr;
     }
     return nullptr;
