@@ -1,5 +1,10 @@
 #include "settings/EditorRules.h"
 
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
 namespace quotelark {
 
 const char* TriggerMessage(Trigger trigger) {
@@ -7,9 +12,61 @@ const char* TriggerMessage(Trigger trigger) {
                                    : "Sell Trigger must be numeric! Please amend!";
 }
 
-bool TriggerAccepted(const std::string& text, Locale& locale) {
+namespace {
+
+// The text as a plain number: blanks around it, a sign, digits with at most one '.' and an
+// exponent, nothing else. None when it is not one.
+std::optional<double> PlainNumber(const std::string& text) {
+    const std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return std::nullopt;
+    const std::size_t end = text.find_last_not_of(" \t") + 1;
+    std::string_view number(text.data() + begin, end - begin);
+    if (number.front() == '+') number.remove_prefix(1);  // from_chars reads no plus sign
     double value = 0;
-    return text.empty() || locale.ParseNumber(text, value);
+    const auto [stop, error] =
+        std::from_chars(number.data(), number.data() + number.size(), value);
+    // from_chars also reads the words "inf" and "nan", which are no numbers a user writes.
+    if (error != std::errc() || stop != number.data() + number.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+bool TriggerAccepted(const std::string& text, Locale& locale) {
+    if (text.empty()) return true;
+    const std::optional<double> plain = PlainNumber(text);
+    if (!plain) return false;
+    // Where the locale groups digits with a '.', "1.000" reads as 1000 there but as 1 plainly:
+    // the user meant the locale's number, which the entry cannot hold.
+    double value = 0;
+    return !locale.ParseNumber(text, value) || value == *plain;
+}
+
+std::optional<EntryBox> BoxThatBreaksTheEntry(const EntryBoxes& boxes) {
+    const std::pair<EntryBox, const std::string*> inTabOrder[] = {
+        {EntryBox::Share, &boxes.share}, {EntryBox::Country, &boxes.country},
+        {EntryBox::Refresh, &boxes.refresh}, {EntryBox::Buy, &boxes.buy},
+        {EntryBox::Sell, &boxes.sell}};
+    for (const auto& [box, text] : inTabOrder)
+        if (text->find_first_of(",\r\n") != std::string::npos) return box;
+    return std::nullopt;
+}
+
+const char* BreakingBoxMessage(EntryBox box) {
+    switch (box) {
+        case EntryBox::Share:
+            return "Share Code must not contain a comma or a line break! Please amend!";
+        case EntryBox::Country:
+            return "Country must not contain a comma or a line break! Please amend!";
+        case EntryBox::Refresh:
+            return "Refresh time must not contain a comma or a line break! Please amend!";
+        case EntryBox::Buy:
+            return "Buy Trigger must not contain a comma or a line break! Please amend!";
+        case EntryBox::Sell:
+            return "Sell Trigger must not contain a comma or a line break! Please amend!";
+    }
+    return "";
 }
 
 void EditorList::Load(ShareListFile& file) {
@@ -19,7 +76,7 @@ void EditorList::Load(ShareListFile& file) {
 }
 
 bool EditorList::Add(const EntryBoxes& boxes) {
-    if (boxes.share.empty()) return false;
+    if (boxes.share.empty() || BoxThatBreaksTheEntry(boxes)) return false;
     items_.push_back(boxes.share + ",\t" + boxes.buy + ",\t" + boxes.sell + ",\t" + boxes.refresh +
                      ",\t" + boxes.country + ",\t0");
     return true;

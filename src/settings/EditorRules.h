@@ -26,17 +26,35 @@ struct EntryBoxes {
     std::string country;
 };
 
+// The caption of the editor's messages.
+inline constexpr const char* kErrorCaption = "Error";
+
 enum class Trigger { Buy, Sell };
 
 // The message shown when a trigger box is left with a text that is not a number.
 const char* TriggerMessage(Trigger trigger);
-inline constexpr const char* kTriggerCaption = "Error";
+inline constexpr const char* kTriggerCaption = kErrorCaption;
 
-// An empty trigger passes; any other text must read as a number in the user's locale.
+// An empty trigger passes. Any other text must be a number written plainly: blanks around it,
+// a sign, digits with at most one '.' and an exponent, and no separator of any kind, since the
+// price rules read the trigger in that form and a comma would split the entry; so "1,000" and
+// the German "12,5" fail. A plain number that the user's locale reads as another one fails
+// too, as the German "1.000" (a thousand there, 1 plainly); "12.5" passes everywhere.
 bool TriggerAccepted(const std::string& text, Locale& locale);
 
+// The editor's entry boxes, in the order the Tab key visits them.
+enum class EntryBox { Share, Country, Refresh, Buy, Sell };
+
+// The first box, in that order, whose text holds a comma, a CR or a LF: a comma would shift
+// the entry's later fields and a line end would split its line in the file. None: all fit.
+std::optional<EntryBox> BoxThatBreaksTheEntry(const EntryBoxes& boxes);
+// The message that names such a box.
+const char* BreakingBoxMessage(EntryBox box);
+
 // The editor's list of entries in display form (a tab after every comma). Entries read from
-// the data file keep their bytes exactly, so a save writes an unedited entry back unchanged.
+// the data file keep their bytes in the list; a save writes every item without any tab, as
+// the file form has none, so an unedited entry comes back unchanged only when it held no tab
+// of its own.
 class EditorList {
   public:
     // Fills the list from the data file; a missing file gives an empty list.
@@ -45,7 +63,7 @@ class EditorList {
     const std::vector<std::string>& Items() const { return items_; }
 
     // Appends the entry built from the boxes, with last price "0". False (nothing added)
-    // when the share code box is empty.
+    // when the share code box is empty or a box would break the entry (see above).
     bool Add(const EntryBoxes& boxes);
 
     // Removes the item unless it is empty or the index names no item.

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
@@ -203,8 +205,16 @@ std::optional<std::size_t> frmSettings::Selected() const {
 void frmSettings::Add() {
     const EntryBoxes boxes{Bytes(txtShare->text()), Bytes(txtBuy->text()), Bytes(txtSell->text()),
                            Bytes(txtRefresh->text()), Bytes(cmbcountry->currentText())};
+    if (boxes.share.empty()) return;
+    if (const std::optional<EntryBox> broken = BoxThatBreaksTheEntry(boxes)) {
+        services_.dialogs.Message(BreakingBoxMessage(*broken), kErrorCaption,
+                                  MessageStyle::Exclamation);
+        Box(*broken)->setFocus();
+        return;
+    }
     if (!list_.Add(boxes)) return;
-    ShowList();
+    // Appended, not rebuilt: the selection stays where the user left it.
+    lstshares->addItem(Text(list_.Items().back()));
     lstshares->repaint();
     txtShare->clear();
     txtBuy->clear();
@@ -215,20 +225,42 @@ void frmSettings::Add() {
 void frmSettings::Del() {
     const auto selected = Selected();
     if (!list_.Delete(selected)) return;
-    ShowList();
-    if (!list_.Items().empty())
-        lstshares->setCurrentRow(static_cast<int>(std::min(*selected, list_.Items().size() - 1)));
+    RemoveRow(*selected);
+}
+
+void frmSettings::RemoveRow(std::size_t row) {
+    // Left current, the row's removal would make its neighbour current and selected, and a
+    // second Del would take that one too: nothing stays selected.
+    lstshares->selectionModel()->clear();
+    delete lstshares->takeItem(static_cast<int>(row));
+}
+
+QWidget* frmSettings::Box(EntryBox box) const {
+    switch (box) {
+        case EntryBox::Share:
+            return txtShare;
+        case EntryBox::Country:
+            return cmbcountry;
+        case EntryBox::Refresh:
+            return txtRefresh;
+        case EntryBox::Buy:
+            return txtBuy;
+        case EntryBox::Sell:
+            return txtSell;
+    }
+    return txtShare;
 }
 
 void frmSettings::Edit() {
-    const auto boxes = list_.Edit(Selected(), services_.state.ShareFields);
+    const auto selected = Selected();
+    const auto boxes = list_.Edit(selected, services_.state.ShareFields);
     if (!boxes) return;
     txtShare->setText(Text(boxes->share));
     txtBuy->setText(Text(boxes->buy));
     txtSell->setText(Text(boxes->sell));
     txtRefresh->setText(Text(boxes->refresh));
     cmbcountry->setCurrentText(Text(boxes->country));
-    ShowList();
+    RemoveRow(*selected);
 }
 
 void frmSettings::Save() {
@@ -252,7 +284,50 @@ bool frmSettings::CheckTrigger(Trigger trigger) {
     return false;
 }
 
+QLineEdit* frmSettings::TriggerBoxLeftBy(QWidget* target) const {
+    QLineEdit* box = focusWidget() == txtBuy    ? txtBuy
+                     : focusWidget() == txtSell ? txtSell
+                                                : nullptr;
+    if (!box || target == lblClose) return box;  // the close glyph's click closes the editor
+    // The widget that the click gives the focus to, found as the toolkit finds it: the first
+    // one up from the target that takes the focus by a click.
+    auto focusTaker = [](QWidget* widget) {
+        while (widget->focusProxy()) widget = widget->focusProxy();
+        return widget;
+    };
+    for (QWidget* widget = target; widget; widget = widget->parentWidget()) {
+        if (widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)
+            return focusTaker(widget) == box ? nullptr : box;
+        if (widget->isWindow() || focusTaker(widget)->hasFocus()) return nullptr;
+    }
+    return nullptr;
+}
+
+bool frmSettings::RefuseClick(QMouseEvent* event) {
+    QWidget* target = childAt(event->position().toPoint());
+    QLineEdit* box = TriggerBoxLeftBy(target ? target : this);
+    // The check runs before the click takes the focus; when it fails, the message has been
+    // shown, the focus stays in the box and the click does nothing.
+    return box && !CheckTrigger(box == txtBuy ? Trigger::Buy : Trigger::Sell);
+}
+
 bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle()) {
+        // Mouse input seen by the window before any widget: the focus has not moved yet.
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                clickRefused_ = RefuseClick(static_cast<QMouseEvent*>(event));
+                return clickRefused_;
+            case QEvent::MouseButtonRelease:
+                if (!clickRefused_) break;
+                clickRefused_ = false;
+                return true;
+            default:
+                break;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -263,10 +338,15 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
             Command2->click();
             return true;
         }
+        // Tab and Shift+Tab leave a trigger box only when its text passes.
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+            (watched == txtBuy || watched == txtSell))
+            return !CheckTrigger(watched == txtBuy ? Trigger::Buy : Trigger::Sell);
     }
     if (event->type() == QEvent::FocusOut && (watched == txtBuy || watched == txtSell)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Only the focus moving within the editor counts as leaving the box.
+        // Any other way out of the box within the editor is checked once the focus has moved.
+        // Enter adds the entry and so empties the box before the focus leaves it.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             const Trigger trigger = watched == txtBuy ? Trigger::Buy : Trigger::Sell;
             QTimer::singleShot(0, this, [this, trigger] {
@@ -297,6 +377,7 @@ void frmSettings::keyPressEvent(QKeyEvent* event) {
 
 void frmSettings::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
     raise();
     activateWindow();
 }

@@ -81,9 +81,19 @@ class frmSettings : public QDialog {
     void BuildLayout();
     void ShowList();
     std::optional<std::size_t> Selected() const;
+    // Removes a row of the list box and leaves no row selected.
+    void RemoveRow(std::size_t row);
+    QWidget* Box(EntryBox box) const;
+    // The trigger box that a click on the target would leave, by taking the focus from it or
+    // by closing the editor; nullptr when the click leaves no trigger box.
+    QLineEdit* TriggerBoxLeftBy(QWidget* target) const;
+    // Runs the trigger check for a click that would leave a trigger box; true when the check
+    // failed and the click must do nothing.
+    bool RefuseClick(QMouseEvent* event);
 
     SettingsEditorServices services_;
     EditorList list_;
+    bool clickRefused_ = false;  // the release that ends a refused click is dropped as well
 };
 
 }  // namespace quotelark

@@ -250,6 +250,28 @@ struct DesktopSession::Impl {
         return connection->send(call);
     }
 
+    bool CallItemAnswered(int index, const char* method, int x, int y,
+                          std::chrono::milliseconds within) {
+        const auto& items = watcher->Items();
+        if (index < 0 || index >= int(items.size())) return false;
+        const TrayItem item = items[std::size_t(index)];
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(item.service, item.path, kItemInterface, method);
+        call << x << y;
+        call.setAutoStartService(false);
+        // Waited for in short slices, as in GetProperty.
+        QDBusPendingCall pending = connection->asyncCall(call, int(within.count()));
+        QElapsedTimer waited;
+        waited.start();
+        while (!pending.isFinished() && waited.elapsed() < within.count()) {
+            QEventLoop slice;
+            QTimer::singleShot(5, &slice, &QEventLoop::quit);
+            slice.exec();
+        }
+        return pending.isFinished() && waited.elapsed() <= within.count() &&
+               pending.reply().type() == QDBusMessage::ReplyMessage;
+    }
+
     static void Stop(QProcess& process) {
         if (process.state() == QProcess::NotRunning) return;
         process.terminate();
@@ -487,6 +509,11 @@ bool DesktopSession::Activate(int index, int x, int y) {
     return d->watcher && d->CallItem(index, "Activate", x, y);
 }
 
+bool DesktopSession::ContextMenuAnswered(int index, int x, int y,
+                                         std::chrono::milliseconds within) {
+    return d->watcher && d->CallItemAnswered(index, "ContextMenu", x, y, within);
+}
+
 bool DesktopSession::PressKeys(const QStringList& keys) {
     return d->ready &&
            d->RunHelper("xdotool", QStringList{"key", "--delay", "100"} + keys, nullptr);
@@ -495,6 +522,28 @@ bool DesktopSession::PressKeys(const QStringList& keys) {
 bool DesktopSession::MovePointer(int x, int y) {
     return d->ready &&
            d->RunHelper("xdotool", {"mousemove", QString::number(x), QString::number(y)}, nullptr);
+}
+
+bool DesktopSession::ClickButton(int button) {
+    return d->ready && d->RunHelper("xdotool", {"click", QString::number(button)}, nullptr);
+}
+
+QRect DesktopSession::WindowGeometry(const QString& window) {
+    QByteArray output;
+    if (!d->ready ||
+        !d->RunHelper("xdotool", {"getwindowgeometry", "--shell", window}, &output))
+        return {};
+    // Lines such as "X=100", "WIDTH=120".
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts)) {
+        const QString name = line.section('=', 0, 0);
+        const int value = line.section('=', 1).toInt();
+        if (name == "X") x = value;
+        if (name == "Y") y = value;
+        if (name == "WIDTH") width = value;
+        if (name == "HEIGHT") height = value;
+    }
+    return QRect(x, y, width, height);
 }
 
 QStringList DesktopSession::VisibleWindows() {

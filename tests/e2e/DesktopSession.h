@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -110,11 +111,18 @@ class DesktopSession {
     // right and a left click). False when the item is gone or the call failed.
     bool ContextMenu(int index, int x, int y);
     bool Activate(int index, int x, int y);
+    // ContextMenu as a desktop that waits for the answer sends it: true when the program
+    // answered (not with an error) within the time given. The test's events run meanwhile.
+    bool ContextMenuAnswered(int index, int x, int y, std::chrono::milliseconds within);
 
     // Input on the private display (xdotool): key names as xdotool knows them ("Up", "Return",
     // "Escape", "Down"), pressed one after the other.
     bool PressKeys(const QStringList& keys);
     bool MovePointer(int x, int y);
+    // Presses and releases a mouse button where the pointer is (1 left, 2 middle, 3 right).
+    bool ClickButton(int button);
+    // A window's place and size on the screen; an empty rectangle when it cannot be read.
+    QRect WindowGeometry(const QString& window);
     // The X windows that are mapped (visible) right now; a pop-up menu adds one.
     QStringList VisibleWindows();
     // The whole screen.

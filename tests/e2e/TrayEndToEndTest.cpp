@@ -108,5 +108,49 @@ TEST_F(TrayEndToEnd, TheSystemsEndSignalRemovesTheIconsAndEndsTheProgram) {
     EXPECT_TRUE(session.WaitFor([&] { return session.ItemCount() == 0; }, 10s));
 }
 
+// A desktop that waits for the answer to its call gets it at once, while the menu is open.
+TEST_F(TrayEndToEnd, TheContextMenuCallIsAnsweredAtOnceWhileTheMenuIsOpen) {
+    const QStringList before = session.VisibleWindows();
+    EXPECT_TRUE(session.ContextMenuAnswered(0, 20, 20, 1s));
+    ASSERT_TRUE(session.WaitFor([&] { return !NewWindows(before).isEmpty(); }, 10s));
+    const QStringList menu = NewWindows(before);
+
+    // Asked again while the menu is open: answered, and no second menu opens.
+    EXPECT_TRUE(session.ContextMenuAnswered(1, 20, 20, 1s));
+    session.Pump(500ms);
+    EXPECT_EQ(NewWindows(before), menu);
+
+    ASSERT_TRUE(session.PressKeys({"Escape"}));
+    EXPECT_TRUE(session.WaitFor([&] { return session.VisibleWindows() == before; }, 10s));
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+TEST_F(TrayEndToEnd, ARightClickOnExitLeavesTheProgramRunning) {
+    const QStringList before = session.VisibleWindows();
+    // The menu opens with its top-left corner at the pointer.
+    ASSERT_TRUE(session.MovePointer(100, 100));
+    ASSERT_TRUE(MenuOpens(0));
+    const QStringList menu = NewWindows(before);
+    ASSERT_EQ(menu.size(), 1);
+    const QRect place = session.WindowGeometry(menu[0]);
+    ASSERT_FALSE(place.isEmpty());
+    // Exit is the last item: a few pixels above the menu's bottom edge.
+    const QPoint exit(place.center().x(), place.bottom() - 8);
+    ASSERT_TRUE(session.MovePointer(exit.x(), exit.y()));
+    ASSERT_TRUE(session.ClickButton(3));
+    session.Pump(1s);
+    EXPECT_TRUE(session.ProgramRunning());
+    EXPECT_EQ(session.ItemCount(), 3);
+
+    // The same place with the left button is Exit.
+    if (NewWindows(before).isEmpty()) {  // closed by the right click: open it again
+        ASSERT_TRUE(session.MovePointer(100, 100));
+        ASSERT_TRUE(MenuOpens(0));
+    }
+    ASSERT_TRUE(session.MovePointer(exit.x(), exit.y()));
+    ASSERT_TRUE(session.ClickButton(1));
+    EXPECT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
+}
+
 }  // namespace
 }  // namespace quotelark::e2e

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <string>
 #include <utility>
@@ -103,11 +104,46 @@ TEST_F(QtTrayHostTest, EachIconReportsItsOwnIndex) {
 
     emit host.Icon(1)->activated(QSystemTrayIcon::Context);
     emit host.Icon(0)->activated(QSystemTrayIcon::Trigger);
-    host.SetEventSink(nullptr);
-    emit host.Icon(0)->activated(QSystemTrayIcon::Context);  // dropped
-
+    // Handed on from the event loop, never inside the desktop's call that reported them.
+    EXPECT_TRUE(sink.events.empty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(sink.events, (std::vector<std::pair<int, TrayMouse>>{{1, TrayMouse::RightUp},
                                                                    {0, TrayMouse::LeftUp}}));
+
+    emit host.Icon(0)->activated(QSystemTrayIcon::Context);
+    host.SetEventSink(nullptr);  // before the event is handed on: dropped
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.events.size(), 2u);
+}
+
+// A sink that opens the menu on a right click, as the main controller does.
+class MenuSink : public TrayEvents {
+  public:
+    explicit MenuSink(QtTrayHost& host) : host_(host) {}
+    std::vector<MenuCommand> commands;
+    void OnTrayMouse(int, TrayMouse what) override {
+        if (what == TrayMouse::RightUp) commands.push_back(host_.PopupMenuAtPointer());
+    }
+
+  private:
+    QtTrayHost& host_;
+};
+
+TEST_F(QtTrayHostTest, TheActivationReturnsBeforeTheMenuOpens) {
+    MenuSink sink(host);
+    host.SetEventSink(&sink);
+    host.AddIcon(0, kNoPicture, "a");
+    // Whenever the menu opens, it is closed again at once.
+    QObject::connect(&host.Menu(), &QMenu::aboutToShow, &host.Menu(), [this] {
+        QTimer::singleShot(0, &host.Menu(),
+                           [this] { QTest::keyClick(&host.Menu(), Qt::Key_Escape); });
+    });
+
+    emit host.Icon(0)->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(sink.commands.empty());  // the menu did not open inside the call
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.commands, std::vector<MenuCommand>{MenuCommand::None});
+    host.SetEventSink(nullptr);
 }
 
 TEST_F(QtTrayHostTest, AddModifyAndDeleteShowTipAndVisibility) {
@@ -165,6 +201,42 @@ TEST_F(QtTrayHostTest, ThePopupMenuReturnsTheChosenCommand) {
         ChooseWhenOpen(host.Menu(), item);
         EXPECT_EQ(host.PopupMenuAtPointer(), command) << (item ? item : "Escape");
         EXPECT_FALSE(host.Menu().isVisible());
+    }
+}
+
+}  // namespace
+}  // namespace quotelark
+
+namespace quotelark {
+namespace {
+
+// Clicks on an item of the open menu, delivered through its window as the window system does.
+void ClickItem(QMenu& menu, const char* objectName, Qt::MouseButton button) {
+    const QRect item = menu.actionGeometry(menu.findChild<QAction*>(objectName));
+    QTest::mouseMove(menu.windowHandle(), item.center());
+    QTest::mouseClick(menu.windowHandle(), button, {}, item.center());
+}
+
+TEST_F(QtTrayHostTest, ARightClickOnExitRunsNothingAndALeftClickChoosesIt) {
+    const struct {
+        const char* item;
+        Qt::MouseButton button;
+        MenuCommand chosen;
+    } cases[] = {
+        {"mnuExit", Qt::RightButton, MenuCommand::None},
+        {"mnuRefresh", Qt::MiddleButton, MenuCommand::None},
+        {"mnuExit", Qt::LeftButton, MenuCommand::Exit},
+        {"mnuChart", Qt::LeftButton, MenuCommand::Graph},
+    };
+    for (const auto& c : cases) {
+        bool stayedOpen = false;
+        QTimer::singleShot(0, &host.Menu(), [&] {
+            ClickItem(host.Menu(), c.item, c.button);
+            stayedOpen = host.Menu().isVisible();
+            if (stayedOpen) QTest::keyClick(&host.Menu(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(host.PopupMenuAtPointer(), c.chosen) << c.item << " " << c.button;
+        EXPECT_EQ(stayedOpen, c.chosen == MenuCommand::None) << c.item << " " << c.button;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Fakes.h"
+#include "platform/qt/QtLocale.h"
 
 namespace quotelark {
 namespace {
@@ -41,8 +42,50 @@ TEST_F(EditorListTest, AddWithOnlyAShareCodeSavesDefaultsAndLastPriceZero) {
 }
 
 TEST_F(EditorListTest, BoxesGoInExactlyAsTyped) {
-    list.Add({" a b ", "abc", "1,5", "", "XX"});
-    EXPECT_EQ(list.StoredEntries().back(), " a b ,abc,1,5,,XX,0");
+    list.Add({" a b ", "abc", "1.5", "", "XX"});
+    EXPECT_EQ(list.StoredEntries().back(), " a b ,abc,1.5,,XX,0");
+}
+
+// A comma in a box shifted the entry's later fields ("1,000" as a buy trigger made the refresh
+// minutes "000" and the country "5"); a CR or LF split its line in the file.
+TEST_F(EditorListTest, ABoxHoldingACommaOrALineEndIsNamedAndNothingIsAdded) {
+    const struct {
+        EntryBoxes boxes;
+        std::optional<EntryBox> broken;
+        const char* message;
+    } cases[] = {
+        {{"LARK", "1,000", "", "5", "GB"},
+         EntryBox::Buy,
+         "Buy Trigger must not contain a comma or a line break! Please amend!"},
+        {{"LA,RK", "", "", "30", "GB"},
+         EntryBox::Share,
+         "Share Code must not contain a comma or a line break! Please amend!"},
+        {{"LARK", "", "9\r", "30", "GB"},
+         EntryBox::Sell,
+         "Sell Trigger must not contain a comma or a line break! Please amend!"},
+        {{"LARK", "", "", "3\n0", "GB"},
+         EntryBox::Refresh,
+         "Refresh time must not contain a comma or a line break! Please amend!"},
+        {{"LARK", "", "", "30", "G,B"},
+         EntryBox::Country,
+         "Country must not contain a comma or a line break! Please amend!"},
+        // Several: the first in the Tab key's order.
+        {{"LARK", "1,0", "", "30\n", "GB,"},
+         EntryBox::Country,
+         "Country must not contain a comma or a line break! Please amend!"},
+        {{"LARK", "1.5", "abc", "30", "GB"}, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = list.Items().size();
+        EXPECT_EQ(BoxThatBreaksTheEntry(c.boxes), c.broken) << c.boxes.share;
+        EXPECT_EQ(list.Add(c.boxes), !c.broken) << c.boxes.share;
+        EXPECT_EQ(list.Items().size(), before + (c.broken ? 0 : 1));
+        if (c.broken) {
+            EXPECT_STREQ(BreakingBoxMessage(*c.broken), c.message);
+        }
+    }
+    SaveEditorList(list, file, firstRun);
+    EXPECT_EQ(FileBytes(), "LARK,1.5,abc,30,GB,0\r\n");
 }
 
 TEST_F(EditorListTest, EditFillsTheBoxesWithoutTabsAndRemovesTheEntry) {
@@ -104,6 +147,13 @@ TEST_F(EditorListTest, UneditedEntriesKeepTheirBytes) {
     EXPECT_EQ(FileBytes(), entries + "NEW,,,30,GB,0\r\n");
 }
 
+TEST_F(EditorListTest, ATabOfAnEntrysOwnIsRemovedOnSave) {
+    WriteFile("AB\tC,1,\t2,30,GB,5\r\n");
+    list.Load(file);
+    SaveEditorList(list, file, firstRun);
+    EXPECT_EQ(FileBytes(), "ABC,1,2,30,GB,5\r\n");
+}
+
 TEST_F(EditorListTest, SavingAnEmptyListWritesAnEmptyFile) {
     WriteFile("ABC,1,2,30,GB,5\r\n");
     list.Load(file);
@@ -136,8 +186,30 @@ TEST(TriggerCheck, MessagesAndNumbers) {
         const char* text;
         bool accepted;
     } cases[] = {{"", true},     {"300.00", true}, {" 12 ", true}, {"-1e3", true},
-                 {"abc", false}, {"12abc", false}, {" ", false},   {"1.2.3", false}};
+                 {"abc", false}, {"12abc", false}, {" ", false},   {"1.2.3", false},
+                 {"+5", true},   {"1,000", false}, {"inf", false}, {"nan", false}};
     for (const auto& c : cases) EXPECT_EQ(TriggerAccepted(c.text, locale), c.accepted) << c.text;
+}
+
+// The trigger is stored as typed and read back plainly; a separator the locale would read
+// ("1,000" in English, "12,5" and "1.000" in German) gave the wrong number or split the entry.
+TEST(TriggerCheck, TheLocalesNumbersWithoutAnySeparator) {
+    const struct {
+        const char* locale;
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"C", "1,000", false},     {"C", "1000", true},       {"C", "12.5", true},
+        {"en_GB", "1,000", false}, {"en_GB", "1,000.5", false}, {"en_GB", " 12.5 ", true},
+        {"en_US", "-3e2", true},   {"de_DE", "12,5", false},  {"de_DE", "1.000", false},
+        {"de_DE", "12", true},     {"de_DE", "12.5", true},  {"fr_FR", "1 000", false},
+        {"fr_FR", "12,5", false},  {"de_CH", "1’000", false}, {"de_CH", "12.5", true},
+    };
+    for (const auto& c : cases) {
+        QtLocale locale{QLocale(QString::fromLatin1(c.locale))};
+        const std::string text = QString::fromUtf8(c.text).toLocal8Bit().toStdString();
+        EXPECT_EQ(TriggerAccepted(text, locale), c.accepted) << c.locale << " " << c.text;
+    }
 }
 
 TEST(CountryCodes, ElevenInTheirOrder) {

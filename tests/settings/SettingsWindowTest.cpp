@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "Fakes.h"
 #include "WidgetEvents.h"
+#include "platform/qt/QtDialogs.h"
 #include "settings/frmSettings.h"
 
 namespace quotelark {
@@ -22,6 +27,27 @@ void LeaveBox(QWidget* box) {
     QCoreApplication::processEvents();
 }
 
+// Input as the window system delivers it: to the editor's window, which passes it on to the
+// widget under the pointer or with the focus, moving the focus on a click.
+QWindow* WindowOf(QWidget* widget) { return widget->window()->windowHandle(); }
+
+void ClickOn(QWidget* widget, QPoint at = {-1, -1}) {
+    if (at == QPoint(-1, -1)) at = widget->rect().center();
+    QTest::mouseClick(WindowOf(widget), Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
+}
+
+void ClickRow(QListWidget* list, int row) {
+    ClickOn(list->viewport(), list->visualItemRect(list->item(row)).center());
+}
+
+void Type(QWidget* editor, const char* text) {
+    for (const char* c = text; *c; ++c) QTest::keyClick(WindowOf(editor), *c);
+}
+
+void Key(QWidget* editor, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(WindowOf(editor), key, modifiers);
+}
+
 class SettingsWindowTest : public ::testing::Test {
   protected:
     SettingsWindowTest() { files.files[kDataFile] = "ABC,1,2,15,US,5.5\r\nXYZ,,,30,GB,0\r\n"; }
@@ -35,6 +61,19 @@ class SettingsWindowTest : public ::testing::Test {
         for (int i = 0; i < editor.lstshares->count(); ++i)
             rows.push_back(editor.lstshares->item(i)->text().toStdString());
         return rows;
+    }
+
+    // Shows the editor as the active window, so that clicks and keys move its focus.
+    static void Open(frmSettings& editor) {
+        editor.show();
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    }
+
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& message : dialogs.messages) texts.push_back(message.text);
+        return texts;
     }
 
     SharedState state;
@@ -134,6 +173,204 @@ TEST_F(SettingsWindowTest, LeavingATriggerBoxWithTextThatIsNoNumberWarns) {
         EXPECT_EQ(c.box->text(), c.text);
         EXPECT_EQ(editor.focusWidget(), c.box);
     }
+}
+
+// The message is modal: the click that would have left the box is taken by it. The focus stays
+// in the box and the click does nothing; the user amends the text and clicks again.
+TEST_F(SettingsWindowTest, AClickThatLeavesABadTriggerShowsTheMessageAndDoesNothingElse) {
+    constexpr const char* kBuy = "Buy Trigger must be numeric!  Please amend!";
+    constexpr const char* kSell = "Sell Trigger must be numeric! Please amend!";
+    const struct {
+        const char* name;
+        bool sell;
+        std::function<void(frmSettings&)> click;
+        bool closes;
+    } cases[] = {
+        {"Add", false, [](frmSettings& e) { ClickOn(e.Command1); }, false},
+        {"Save", false, [](frmSettings& e) { ClickOn(e.cmdSave); }, true},
+        {"Cancel", false, [](frmSettings& e) { ClickOn(e.cmdCancel); }, true},
+        {"list", false, [](frmSettings& e) { ClickRow(e.lstshares, 1); }, false},
+        {"close glyph", false, [](frmSettings& e) { ClickOn(e.lblClose); }, true},
+        {"share code", false, [](frmSettings& e) { ClickOn(e.txtShare); }, false},
+        {"Del", true, [](frmSettings& e) { ClickOn(e.Command2); }, false},
+        {"Save", true, [](frmSettings& e) { ClickOn(e.cmdSave); }, true},
+        {"buy box", true, [](frmSettings& e) { ClickOn(e.txtBuy); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.sell ? " from the sell box" : " from the buy box"));
+        dialogs.messages.clear();
+        files.replaceCalls = 0;
+        restarts = 0;
+        frmSettings editor(Services());
+        Open(editor);
+        ClickRow(editor.lstshares, 0);
+        ClickOn(editor.txtShare);
+        Type(&editor, "NEW");
+        QLineEdit* box = c.sell ? editor.txtSell : editor.txtBuy;
+        ClickOn(box);
+        Type(&editor, "abc");
+
+        c.click(editor);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.sell ? kSell : kBuy});
+        EXPECT_EQ(dialogs.messages.at(0).caption, "Error");
+        EXPECT_EQ(dialogs.messages.at(0).style, MessageStyle::Exclamation);
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(editor.focusWidget(), box);
+        EXPECT_EQ(box->text(), "abc");
+        EXPECT_EQ(Shown(editor).size(), 2u);
+        EXPECT_EQ(editor.lstshares->currentRow(), 0);
+        EXPECT_EQ(files.replaceCalls, 0);
+        EXPECT_EQ(restarts, 0);
+
+        // Amended, the same click does its work.
+        box->clear();
+        Type(&editor, "12.5");
+        c.click(editor);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+        if (c.closes)
+            EXPECT_FALSE(editor.isVisible());
+        else
+            EXPECT_NE(editor.focusWidget(), box);
+    }
+}
+
+// With the real, modal message box: the user lets the button go while the box is open and
+// closes it with OK; the editor then takes clicks as before.
+TEST_F(SettingsWindowTest, TheRealMessageBoxTakesTheClickAndTheEditorGoesOn) {
+    QtDialogs real;
+    SettingsEditorServices services{state, file, real, locale, [this] { ++restarts; }};
+    frmSettings editor(services);
+    Open(editor);
+    ClickOn(editor.txtShare);
+    Type(&editor, "NEW");
+    ClickOn(editor.txtBuy);
+    Type(&editor, "abc");
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        QPoint add = editor.Command1->mapTo(&editor, editor.Command1->rect().center());
+        QTest::mouseRelease(WindowOf(&editor), Qt::LeftButton, {}, add);  // blocked by the box
+        box->button(QMessageBox::Ok)->click();
+    });
+    const QPoint add = editor.Command1->mapTo(&editor, editor.Command1->rect().center());
+    QTest::mousePress(WindowOf(&editor), Qt::LeftButton, {}, add);
+    EXPECT_EQ(shown, "Buy Trigger must be numeric!  Please amend!");
+    QTest::mouseRelease(WindowOf(&editor), Qt::LeftButton, {}, add);
+    EXPECT_EQ(editor.List().Items().size(), 2u);
+    EXPECT_EQ(editor.focusWidget(), editor.txtBuy);
+    EXPECT_FALSE(editor.Command1->isDown());
+
+    editor.txtBuy->clear();
+    ClickOn(editor.Command1);
+    EXPECT_EQ(editor.List().StoredEntries().back(), "NEW,,,30,GB,0");
+}
+
+TEST_F(SettingsWindowTest, AfterAmendingTheClickOnAddAddsTheEntry) {
+    frmSettings editor(Services());
+    Open(editor);
+    ClickOn(editor.txtShare);
+    Type(&editor, "NEW");
+    ClickOn(editor.txtBuy);
+    Type(&editor, "abc");
+    ClickOn(editor.Command1);
+    EXPECT_EQ(editor.List().Items().size(), 2u);
+    editor.txtBuy->clear();
+    Type(&editor, "300.00");
+    ClickOn(editor.Command1);
+    EXPECT_EQ(editor.List().StoredEntries().back(), "NEW,300.00,,30,GB,0");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(SettingsWindowTest, TabOutOfABadTriggerShowsTheMessageAndKeepsTheFocus) {
+    frmSettings editor(Services());
+    Open(editor);
+    ClickOn(editor.txtSell);
+    Type(&editor, "1,000");
+    Key(&editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Sell Trigger must be numeric! Please amend!"});
+    EXPECT_EQ(editor.focusWidget(), editor.txtSell);
+    editor.txtSell->clear();
+    Type(&editor, "1000");
+    Key(&editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.focusWidget(), editor.txtBuy);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(SettingsWindowTest, EnterInTheBuyBoxAddsABadTriggerWithNoMessage) {
+    frmSettings editor(Services());
+    Open(editor);
+    ClickOn(editor.txtShare);
+    Type(&editor, "NEW");
+    ClickOn(editor.txtBuy);
+    Type(&editor, "abc");
+    Key(&editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(editor.List().StoredEntries().back(), "NEW,abc,,30,GB,0");
+    EXPECT_EQ(editor.focusWidget(), editor.txtShare);
+}
+
+TEST_F(SettingsWindowTest, AddRefusesABoxHoldingACommaAndNamesIt) {
+    frmSettings editor(Services());
+    Open(editor);
+    ClickOn(editor.txtShare);
+    Type(&editor, "LARK");
+    ClickOn(editor.txtBuy);
+    Type(&editor, "1,000");
+    Key(&editor, Qt::Key_Return);  // Enter skips the trigger check; the comma is still refused
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "Buy Trigger must not contain a comma or a line break! Please amend!"});
+    EXPECT_EQ(editor.focusWidget(), editor.txtBuy);
+    EXPECT_EQ(editor.txtBuy->text(), "1,000");
+    EXPECT_EQ(editor.txtShare->text(), "LARK");
+    EXPECT_EQ(Shown(editor).size(), 2u);
+
+    dialogs.messages.clear();
+    editor.txtBuy->clear();
+    ClickOn(editor.cmbcountry->lineEdit());
+    Type(&editor, ",");
+    ClickOn(editor.Command1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "Country must not contain a comma or a line break! Please amend!"});
+    EXPECT_EQ(editor.focusWidget(), editor.cmbcountry);
+    EXPECT_EQ(Shown(editor).size(), 2u);
+}
+
+TEST_F(SettingsWindowTest, OneSelectionAndTwoEscapesDeleteOneEntry) {
+    files.files[kDataFile] = "AAA,,,30,GB,0\r\nBBB,,,30,GB,0\r\nCCC,,,30,GB,0\r\n";
+    frmSettings editor(Services());
+    Open(editor);
+    ClickRow(editor.lstshares, 0);
+    Key(&editor, Qt::Key_Escape);
+    Key(&editor, Qt::Key_Escape);
+    EXPECT_TRUE(editor.lstshares->selectedItems().isEmpty());
+    ClickOn(editor.cmdSave);
+    EXPECT_EQ(files.files[kDataFile], "BBB,,,30,GB,0\r\nCCC,,,30,GB,0\r\n");
+}
+
+TEST_F(SettingsWindowTest, AddLeavesTheSelectionSoEscapeStillDeletesTheSelectedEntry) {
+    files.files[kDataFile] = "AAA,,,30,GB,0\r\nBBB,,,30,GB,0\r\nCCC,,,30,GB,0\r\n";
+    frmSettings editor(Services());
+    Open(editor);
+    ClickRow(editor.lstshares, 1);
+    ClickOn(editor.txtShare);
+    Type(&editor, "NEW");
+    Key(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.focusWidget(), editor.txtShare);
+    Key(&editor, Qt::Key_Escape);
+    EXPECT_EQ(editor.List().StoredEntries(),
+              (std::vector<std::string>{"AAA,,,30,GB,0", "CCC,,,30,GB,0", "NEW,,,30,GB,0"}));
+    EXPECT_EQ(Shown(editor), (std::vector<std::string>{"AAA,\t,\t,\t30,\tGB,\t0",
+                                                       "CCC,\t,\t,\t30,\tGB,\t0",
+                                                       "NEW,\t,\t,\t30,\tGB,\t0"}));
 }
 
 TEST_F(SettingsWindowTest, EditThenCancelLeavesTheFileAsItWas) {

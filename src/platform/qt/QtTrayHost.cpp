@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -41,6 +42,19 @@ constexpr MenuItem kMenuItems[] = {
     {"mnuAbout", "About", MenuCommand::About},
     {"mnusep2", nullptr, MenuCommand::None},
     {"mnuExit", "Exit", MenuCommand::Exit},
+};
+
+// The pop-up menu's items react to the left mouse button only: a release of any other button
+// over an item runs nothing, and the menu stays open.
+class LeftButtonMenu : public QMenu {
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton && actionAt(event->position().toPoint())) {
+            event->accept();
+            return;
+        }
+        QMenu::mouseReleaseEvent(event);
+    }
 };
 
 }  // namespace
@@ -141,9 +155,16 @@ void QtTrayHost::AddIcon(int index, PictureHandle picture, const std::string& ti
     if (slot >= icons_.size()) icons_.resize(slot + 1);
     if (!icons_[slot]) {
         icons_[slot] = std::make_unique<QSystemTrayIcon>();
-        QObject::connect(icons_[slot].get(), &QSystemTrayIcon::activated,
-                         [this, index](QSystemTrayIcon::ActivationReason reason) {
-                             if (sink_) sink_->OnTrayMouse(index, MouseFor(reason));
+        // The desktop reports an activation by a D-Bus call that waits for its answer until
+        // this handler returns, while the menu and its command can take long (a modal editor, a
+        // refresh of up to 45 seconds). So the event is handed on from the event loop, after
+        // the call has been answered; the sink is the one set at that time.
+        QSystemTrayIcon* icon = icons_[slot].get();
+        QObject::connect(icon, &QSystemTrayIcon::activated, icon,
+                         [this, index, icon](QSystemTrayIcon::ActivationReason reason) {
+                             QTimer::singleShot(0, icon, [this, index, reason] {
+                                 if (sink_) sink_->OnTrayMouse(index, MouseFor(reason));
+                             });
                          });
     }
     QSystemTrayIcon& icon = *icons_[slot];
@@ -169,7 +190,7 @@ void QtTrayHost::BringToForeground() { foregroundWanted_ = true; }
 
 QMenu& QtTrayHost::Menu() {
     if (!menu_) {
-        menu_ = std::make_unique<QMenu>();
+        menu_ = std::make_unique<LeftButtonMenu>();
         menu_->setObjectName("mnuPopup");
         menu_->setTitle("Menu");
         for (const MenuItem& item : kMenuItems) {

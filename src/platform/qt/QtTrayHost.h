@@ -14,7 +14,8 @@ namespace quotelark {
 
 // The notification area through Qt: one QSystemTrayIcon per share index, and the pop-up menu.
 // A removed icon is hidden and kept for the next add, so an icon whose own signal is being
-// handled is never destroyed under it.
+// handled is never destroyed under it. Mouse events reach the sink from the event loop, after
+// the desktop's call that reported them has been answered.
 class QtTrayHost : public TrayHost {
   public:
     static constexpr int kDefaultGraceMs = 10000;
@@ -39,7 +40,7 @@ class QtTrayHost : public TrayHost {
 
     // The icon of a share index, nullptr when none was ever added.
     QSystemTrayIcon* Icon(int index) const;
-    // The pop-up menu (made on first use).
+    // The pop-up menu (made on first use); its items react to the left mouse button only.
     QMenu& Menu();
     // The picture a handle stands for; a transparent picture for kNoPicture or an unknown one.
     QIcon Picture(PictureHandle handle) const;
