@@ -17,3 +17,11 @@ if(TARGET quotelark_e2e_harness AND TARGET quotelark-e2e-trayprobe)
     add_dependencies(memory_bench quotelark quotelark-quoteserver quotelark-e2e-trayprobe
         quotelark_resources)
 endif()
+
+# The quote server's live mode: cached pages beside the simulated server, and the upstream calls
+# of a hundred clients asking for the same twenty shares.
+if(TARGET quoteserver_lib)
+    quotelark_bench(gateway_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/GatewayBench.cpp
+        LIBS quoteserver_lib)
+    target_include_directories(gateway_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/fakes)
+endif()

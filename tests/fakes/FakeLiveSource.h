@@ -7,7 +7,8 @@
 // priceHint 0), BRK-B (USD, no priceHint), FLAKY.L (a price until Fail("FLAKY.L") is set),
 // NOSUCH (not found), GUARD / GUARD.L (429 until asked with the cookie and crumb), HTML / HTML.L
 // (a page that is not JSON), FAIL / FAIL.L (status 500), HANG.L (answers only when released), BIG.L and
-// BIGCHUNKED.L (5 MiB bodies, with and without a length), SLOW*.L (answer after Release()).
+// BIGCHUNKED.L (5 MiB bodies, with and without a length), SLOW*.L (answer after Release()),
+// PX* (USD, 100.50, for benchmarks).
 // Every other symbol answers like NOSUCH. The fallback knows every US symbol at "$1,217.91".
 #include <httplib.h>
 
@@ -212,6 +213,10 @@ class FakeLiveSource {
         } else if (symbol == "FLAKY.L") {
             res.set_content(ChartJson("FLAKY.L", "GBp", "150.25", "2", 0, kFixtureFirstDay,
                                       Closes(kFixtureDays, 150)),
+                            json);
+        } else if (symbol.rfind("PX", 0) == 0) {
+            res.set_content(ChartJson(symbol, "USD", "100.5", "2", -18000, kFixtureFirstDay,
+                                      Closes(kFixtureDays, 100)),
                             json);
         } else if (symbol == "GUARD" || symbol == "GUARD.L") {
             if (withCrumb) {
