@@ -472,16 +472,19 @@ TEST(LiveHttpsTest, RequestsCarryABrowserAgentAndAskForJson) {
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(1ms);
-    HttpsClient client;
-    const HttpAnswer answer = client.Get("http://127.0.0.1:" + std::to_string(port) + "/h");
+    HttpAnswer answer;
+    {
+        HttpsClient client;
+        answer = client.Get("http://127.0.0.1:" + std::to_string(port) + "/h");
+        // Nothing but http and https is fetched.
+        EXPECT_FALSE(client.Get("file:///etc/hostname").completed);
+    }  // the client's kept connection closes here, so the server stops at once
     server.stop();
     thread.join();
     EXPECT_TRUE(answer.completed) << answer.error;
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(agent.rfind("Mozilla/5.0 (", 0), 0u) << agent;
     EXPECT_EQ(accept, "application/json");
-    // Nothing but http and https is fetched.
-    EXPECT_FALSE(client.Get("file:///etc/hostname").completed);
 }
 
 }  // namespace
