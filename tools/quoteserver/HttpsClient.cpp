@@ -132,7 +132,9 @@ HttpAnswer HttpsClient::Get(const std::string& url) {
     } else if (body.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
         answer.error = "body over " + std::to_string(settings_.maxBody >> 20) + " MiB refused";
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
-        answer.error = "no answer within " + std::to_string(settings_.timeLimit.count()) + " ms";
+        const long long ms = settings_.timeLimit.count();
+        answer.error = "no answer within " + (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s"
+                                                               : std::to_string(ms) + " ms");
     } else {
         answer.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
     }
