@@ -149,7 +149,10 @@ void BM_HundredClientsTwentyShares(benchmark::State& state) {
     state.counters["upstream_calls"] = upstream;
     state.SetItemsProcessed(state.iterations() * kClients * kShares);
 }
-BENCHMARK(BM_HundredClientsTwentyShares)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HundredClientsTwentyShares)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quotelark::quoteserver

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ChartReading chart = ReadChartAnswer(text);
     for (std::size_t i = 1; i < chart.closes.size(); ++i) {
-        if (chart.closes[i - 1].day >= chart.closes[i].day) __builtin_trap();  // one per day, in order
+        if (chart.closes[i - 1].day >= chart.closes[i].day)
+            __builtin_trap();  // one per day, in order
     }
     if (chart.kind == ChartReading::Kind::Quote && !(chart.price >= 0)) __builtin_trap();
 

@@ -17,18 +17,18 @@ TEST(LiveUpdateTest, TheTipsShowTheSourcesPrices) {
     DesktopSession session;
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
     ASSERT_TRUE(session.QuoteServerAvailable());
-    ASSERT_TRUE(session.StartQuoteServer(
-        {"--live", "--yahoo-base", QString::fromStdString(fake.Base()), "--cookie-base",
-         QString::fromStdString(fake.CookieBase()), "--nasdaq-base",
-         QString::fromStdString(fake.NasdaqBase())}))
+    ASSERT_TRUE(
+        session.StartQuoteServer({"--live", "--yahoo-base", QString::fromStdString(fake.Base()),
+                                  "--cookie-base", QString::fromStdString(fake.CookieBase()),
+                                  "--nasdaq-base", QString::fromStdString(fake.NasdaqBase())}))
         << session.Error().toStdString();
 
     ProgramOptions options;
     options.shareList =
-        "AAPL,,,5,US,0\r\n"     // dollars
-        "VOD,100,,5,GB,0\r\n"   // pence, and a buy trigger typed in pence
-        "NOSUCH,,,5,US,0\r\n"   // no such share
-        "FAIL,,,5,GB,0\r\n";    // the source fails, nothing to fall back on
+        "AAPL,,,5,US,0\r\n"    // dollars
+        "VOD,100,,5,GB,0\r\n"  // pence, and a buy trigger typed in pence
+        "NOSUCH,,,5,US,0\r\n"  // no such share
+        "FAIL,,,5,GB,0\r\n";   // the source fails, nothing to fall back on
     ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
 
     const QString expected[] = {

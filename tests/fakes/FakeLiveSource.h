@@ -6,10 +6,10 @@
 // Primary symbols served: AAPL (USD), VOD.L (GBp), 7203.T (JPY, priceHint 1), 6758.T (JPY,
 // priceHint 0), BRK-B (USD, no priceHint), FLAKY.L (a price until Fail("FLAKY.L") is set),
 // NOSUCH (not found), GUARD / GUARD.L (429 until asked with the cookie and crumb), HTML / HTML.L
-// (a page that is not JSON), FAIL / FAIL.L (status 500), HANG.L (answers only when released), BIG.L and
-// BIGCHUNKED.L (5 MiB bodies, with and without a length), SLOW*.L (answer after Release()),
-// PX* (USD, 100.50, for benchmarks).
-// Every other symbol answers like NOSUCH. The fallback knows every US symbol at "$1,217.91".
+// (a page that is not JSON), FAIL / FAIL.L (status 500), HANG.L (answers only when released), BIG.L
+// and BIGCHUNKED.L (5 MiB bodies, with and without a length), SLOW*.L (answer after Release()), PX*
+// (USD, 100.50, for benchmarks). Every other symbol answers like NOSUCH. The fallback knows every
+// US symbol at "$1,217.91".
 #include <httplib.h>
 
 #include <algorithm>
@@ -29,8 +29,8 @@ namespace quotelark::testing {
 // The v8 chart answer: 'closes' are JSON values ("null" for a missing one), one a day from day
 // 'firstDay' (days since 1970-01-01), each stamped at 09:30 exchange time.
 inline std::string ChartJson(const std::string& symbol, const std::string& currency,
-                             const std::string& price, const std::string& priceHint,
-                             int gmtOffset, int firstDay, const std::vector<std::string>& closes) {
+                             const std::string& price, const std::string& priceHint, int gmtOffset,
+                             int firstDay, const std::vector<std::string>& closes) {
     std::string times, values;
     long long last = 0;
     for (std::size_t i = 0; i < closes.size(); ++i) {
@@ -44,8 +44,10 @@ inline std::string ChartJson(const std::string& symbol, const std::string& curre
            R"(,"regularMarketPrice":)" + price +
            (priceHint.empty() ? "" : R"(,"priceHint":)" + priceHint) +
            R"(,"dataGranularity":"1d","range":"1y"},"timestamp":[)" + times +
-           R"(],"indicators":{"quote":[{"close":[)" + values + R"(],"open":[],"volume":[]}],)"
-           R"("adjclose":[{"adjclose":[)" + values + R"(]}]}}],"error":null}})";
+           R"(],"indicators":{"quote":[{"close":[)" + values +
+           R"(],"open":[],"volume":[]}],)"
+           R"("adjclose":[{"adjclose":[)" +
+           values + R"(]}]}}],"error":null}})";
 }
 
 inline const char* const kNotFoundJson =
@@ -73,47 +75,48 @@ class FakeLiveSource {
 
     FakeLiveSource() {
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        server_.Get(R"(/v8/finance/chart/([^/]+))",
-                    [this](const httplib::Request& req, httplib::Response& res) { Chart(req, res); });
+        server_.Get(
+            R"(/v8/finance/chart/([^/]+))",
+            [this](const httplib::Request& req, httplib::Response& res) { Chart(req, res); });
         server_.Get("/fc", [this](const httplib::Request&, httplib::Response& res) {
             Note("cookie");
             res.status = 404;
             res.set_header("Set-Cookie", std::string(kCookie) + "; Path=/");
             res.set_content("<html>not here</html>", "text/html");
         });
-        server_.Get("/v1/test/getcrumb", [this](const httplib::Request& req, httplib::Response& res) {
-            Note("crumb");
-            if (crumbRefused) {
-                res.set_content("Too Many Requests", "text/plain");
-            } else if (req.get_header_value("Cookie").find(kCookie) == std::string::npos) {
-                res.status = 403;
-            } else {
-                res.set_content(kCrumb, "text/plain");
-            }
+        server_.Get(
+            "/v1/test/getcrumb", [this](const httplib::Request& req, httplib::Response& res) {
+                Note("crumb");
+                if (crumbRefused) {
+                    res.set_content("Too Many Requests", "text/plain");
+                } else if (req.get_header_value("Cookie").find(kCookie) == std::string::npos) {
+                    res.status = 403;
+                } else {
+                    res.set_content(kCrumb, "text/plain");
+                }
+            });
+        server_.Get(R"(/nasdaq/api/quote/([^/]+)/info)", [this](const httplib::Request& req,
+                                                                httplib::Response& res) {
+            Note("info:" + req.matches[1].str());
+            res.set_content(
+                R"({"data":{"symbol":")" + req.matches[1].str() +
+                    R"(","primaryData":{"lastSalePrice":"$1,217.91","netChange":"+1.20"}},"message":null,"status":{"rCode":200}})",
+                "application/json");
         });
-        server_.Get(R"(/nasdaq/api/quote/([^/]+)/info)",
-                    [this](const httplib::Request& req, httplib::Response& res) {
-                        Note("info:" + req.matches[1].str());
-                        res.set_content(
-                            R"({"data":{"symbol":")" + req.matches[1].str() +
-                                R"(","primaryData":{"lastSalePrice":"$1,217.91","netChange":"+1.20"}},"message":null,"status":{"rCode":200}})",
-                            "application/json");
-                    });
-        server_.Get(R"(/nasdaq/api/quote/([^/]+)/historical)",
-                    [this](const httplib::Request& req, httplib::Response& res) {
-                        Note("history:" + req.matches[1].str());
-                        {
-                            std::lock_guard<std::mutex> guard(mutex_);
-                            lastHistoryQuery_ = req.get_param_value("fromdate") + ".." +
-                                                req.get_param_value("todate");
-                        }
-                        res.set_content(
-                            R"({"data":{"symbol":"X","totalRecords":3,"tradesTable":{"rows":[)"
+        server_.Get(R"(/nasdaq/api/quote/([^/]+)/historical)", [this](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+            Note("history:" + req.matches[1].str());
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                lastHistoryQuery_ =
+                    req.get_param_value("fromdate") + ".." + req.get_param_value("todate");
+            }
+            res.set_content(R"({"data":{"symbol":"X","totalRecords":3,"tradesTable":{"rows":[)"
                             R"({"date":"12/15/2026","close":"$1,217.91","volume":"1"},)"
                             R"({"date":"12/14/2026","close":"$1,201.00","volume":"1"},)"
                             R"({"date":"12/11/2026","close":"$1,190.50","volume":"1"}]}}})",
                             "application/json");
-                    });
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -189,7 +192,8 @@ class FakeLiveSource {
         const std::string json = "application/json";
         if (failing || symbol == "FAIL" || symbol == "FAIL.L") {
             res.status = 500;
-            res.set_content(R"({"chart":{"result":null,"error":{"code":"Internal","description":"x"}}})", json);
+            res.set_content(
+                R"({"chart":{"result":null,"error":{"code":"Internal","description":"x"}}})", json);
         } else if (symbol == "AAPL") {
             res.set_content(ChartJson("AAPL", "USD", "231.4", "2", -18000, kFixtureFirstDay,
                                       Closes(kFixtureDays, 230, 100)),

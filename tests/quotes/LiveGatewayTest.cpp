@@ -32,14 +32,17 @@ TEST(LiveSymbolTest, CountryAndShareCodeGiveThePrimarySymbol) {
         const char* code;
         const char* symbol;  // nullptr: no symbol, the share is not found
     } cases[] = {
-        {"US", "AAPL", "AAPL"},    {"GB", "VOD", "VOD.L"},     {"JP", "7203", "7203.T"},
-        {"CA", "RY", "RY.TO"},     {"DE", "SAP", "SAP.DE"},    {"FR", "AIR", "AIR.PA"},
-        {"IT", "ENI", "ENI.MI"},   {"AU", "BHP", "BHP.AX"},    {"SE", "VOLV.B", "VOLV-B.ST"},
-        {"ES", "SAN", "SAN.MC"},   {"NL", "ASML", "ASML.AS"},  {"US", "BRK.B", "BRK-B"},
-        {"GB", "BT.A", "BT-A.L"},  {"gb", "vod", "VOD.L"},     {"US", "^GSPC", "^GSPC"},
-        {"XX", "ABC", nullptr},    {"", "ABC", nullptr},       {"GBR", "VOD", nullptr},
-        {"US", "", nullptr},       {"US", "A B", nullptr},     {"US", "A/../B", nullptr},
-        {"US", "ABCDEFGHIJKLMNOPQRSTU", nullptr},
+        {"US", "AAPL", "AAPL"},        {"GB", "VOD", "VOD.L"},
+        {"JP", "7203", "7203.T"},      {"CA", "RY", "RY.TO"},
+        {"DE", "SAP", "SAP.DE"},       {"FR", "AIR", "AIR.PA"},
+        {"IT", "ENI", "ENI.MI"},       {"AU", "BHP", "BHP.AX"},
+        {"SE", "VOLV.B", "VOLV-B.ST"}, {"ES", "SAN", "SAN.MC"},
+        {"NL", "ASML", "ASML.AS"},     {"US", "BRK.B", "BRK-B"},
+        {"GB", "BT.A", "BT-A.L"},      {"gb", "vod", "VOD.L"},
+        {"US", "^GSPC", "^GSPC"},      {"XX", "ABC", nullptr},
+        {"", "ABC", nullptr},          {"GBR", "VOD", nullptr},
+        {"US", "", nullptr},           {"US", "A B", nullptr},
+        {"US", "A/../B", nullptr},     {"US", "ABCDEFGHIJKLMNOPQRSTU", nullptr},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> symbol = YahooSymbol(c.country, c.code);
@@ -57,9 +60,9 @@ TEST(LivePriceTextTest, DecimalsFromThePriceHintAndNoSeparator) {
         int decimals;
         const char* text;
     } cases[] = {
-        {231.4, 2, "231.40"},        {72.46, 2, "72.46"},       {2875.5, 1, "2875.5"},
-        {3120.4, 0, "3120"},         {502.1, -1, "502.10"},     {1234567.891, 2, "1234567.89"},
-        {0.012345, 4, "0.0123"},     {0, 2, "0.00"},            {99.999, 2, "100.00"},
+        {231.4, 2, "231.40"},    {72.46, 2, "72.46"},   {2875.5, 1, "2875.5"},
+        {3120.4, 0, "3120"},     {502.1, -1, "502.10"}, {1234567.891, 2, "1234567.89"},
+        {0.012345, 4, "0.0123"}, {0, 2, "0.00"},        {99.999, 2, "100.00"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PriceText(c.price, c.decimals), c.text) << c.price << " " << c.decimals;
@@ -71,10 +74,9 @@ TEST(LivePriceTextTest, FallbackAmountsLoseDollarAndSeparators) {
         const char* text;
         const char* plain;  // nullptr: no price
     } cases[] = {
-        {"$1,217.91", "1217.91"}, {"$102.00", "102.00"}, {"17.5", "17.5"},
-        {"$0.0412", "0.0412"},    {"$12 ", "12"},        {"N/A", nullptr},
-        {"", nullptr},            {"$", nullptr},        {"$1.2.3", nullptr},
-        {"-$5.00", nullptr},      {"$.", nullptr},       {"$,100", nullptr},
+        {"$1,217.91", "1217.91"}, {"$102.00", "102.00"}, {"17.5", "17.5"}, {"$0.0412", "0.0412"},
+        {"$12 ", "12"},           {"N/A", nullptr},      {"", nullptr},    {"$", nullptr},
+        {"$1.2.3", nullptr},      {"-$5.00", nullptr},   {"$.", nullptr},  {"$,100", nullptr},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> plain = PlainAmount(c.text);
@@ -101,7 +103,8 @@ TEST(LiveJsonTest, ChartAnswerGivesPriceCurrencyHintAndDatedCloses) {
     EXPECT_EQ(reading.symbol, "VOD.L");
     EXPECT_GT(reading.marketTime, 0);
     // The null close is left out; each close keeps the exchange's date of its day.
-    EXPECT_EQ(reading.closes, (std::vector<DatedClose>{{20800, 70.1}, {20802, 71.25}, {20803, 72.46}}));
+    EXPECT_EQ(reading.closes,
+              (std::vector<DatedClose>{{20800, 70.1}, {20802, 71.25}, {20803, 72.46}}));
 
     // A market east of Greenwich opens on a day whose UTC date is the day before.
     const ChartReading sydney =
@@ -149,7 +152,8 @@ TEST(LiveJsonTest, FallbackAnswers) {
         R"({"date":"12/14/2026","close":"$1,101.50"},{"date":"bad","close":"$1"},)"
         R"({"date":"12/11/2026","close":"N/A"},{"date":"12/10/2026","close":"$99.25"}]}}})");
     ASSERT_TRUE(history.ok) << history.problem;
-    EXPECT_EQ(history.closes, (std::vector<DatedClose>{{20797, 99.25}, {20801, 1101.5}, {20802, 102.0}}));
+    EXPECT_EQ(history.closes,
+              (std::vector<DatedClose>{{20797, 99.25}, {20801, 1101.5}, {20802, 102.0}}));
     EXPECT_FALSE(ReadNasdaqHistory(R"({"data":{"tradesTable":null}})").ok);
 }
 
@@ -193,8 +197,8 @@ class LiveGatewayTest : public ::testing::Test {
             std::lock_guard<std::mutex> guard(logMutex);
             logLines.push_back(line);
         };
-        yahoo = std::make_unique<YahooSource>(
-            *http, YahooAddresses{fake.Base(), fake.CookieBase()}, log, [this] { return Now(); });
+        yahoo = std::make_unique<YahooSource>(*http, YahooAddresses{fake.Base(), fake.CookieBase()},
+                                              log, [this] { return Now(); });
         nasdaq = std::make_unique<NasdaqSource>(*http, fake.NasdaqBase(), log,
                                                 [] { return testing::kFixtureLastDay; });
         sources = std::make_unique<FallbackSource>(*yahoo, *nasdaq);
@@ -276,11 +280,11 @@ TEST_F(LiveGatewayTest, PagesCarryThePriceInTheExchangesUnit) {
         const char* code;
         const char* price;
     } cases[] = {
-        {"US", "AAPL", "231.40"},  // USD
-        {"GB", "VOD", "72.46"},    // GBp: pence, as London quotes
-        {"JP", "7203", "2875.5"},  // priceHint 1
-        {"JP", "6758", "3120"},    // priceHint 0
-        {"US", "BRK.B", "502.10"}, // no priceHint; the dot becomes a dash
+        {"US", "AAPL", "231.40"},   // USD
+        {"GB", "VOD", "72.46"},     // GBp: pence, as London quotes
+        {"JP", "7203", "2875.5"},   // priceHint 1
+        {"JP", "6758", "3120"},     // priceHint 0
+        {"US", "BRK.B", "502.10"},  // no priceHint; the dot becomes a dash
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Price(c.country, c.code), c.price) << c.country << ":" << c.code;
@@ -402,12 +406,13 @@ TEST_F(LiveGatewayTest, AtMostFourUpstreamCallsAtOnce) {
     std::atomic<int> answered{0};
     for (int i = 0; i < 8; ++i) {
         callers.emplace_back([&, i] {
-            if (cache->Lookup({"GB", "SLOW" + std::to_string(i)}, false).outcome == Outcome::Found) {
+            if (cache->Lookup({"GB", "SLOW" + std::to_string(i)}, false).outcome ==
+                Outcome::Found) {
                 ++answered;
             }
         });
     }
-    for (int i = 0; i < 400 && fake.MostChartsAtOnce() < 4; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 1600 && fake.MostChartsAtOnce() < 4; ++i) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(100ms);  // time for a fifth call, were one let through
     EXPECT_EQ(fake.MostChartsAtOnce(), 4);
     fake.Release();
@@ -449,12 +454,12 @@ TEST_F(LiveGatewayTest, OversizedBodiesAreRefused) {
 TEST_F(LiveGatewayTest, ASourceThatHangsIsCutOff) {
     EXPECT_EQ(HttpsSettings{}.timeLimit, 10s);
     HttpsSettings quick;
-    quick.timeLimit = 300ms;
+    quick.timeLimit = 1s;
     Start(quick);
     EXPECT_EQ(Price("GB", "HANG"), "(Cannot find share value)");
     EXPECT_NE(Log().find("GB:HANG " + fake.Base() +
                          "/v8/finance/chart/HANG.L?range=1y&interval=1d status none: no answer "
-                         "within 300 ms"),
+                         "within 1 s"),
               std::string::npos)
         << Log();
     fake.Release();

@@ -12,8 +12,8 @@
 namespace quotelark::quoteserver {
 
 struct CacheRules {
-    std::chrono::seconds freshFor{60};    // a share's answer is used this long
-    std::chrono::seconds retryAfter{60};  // a share whose call failed is not asked again sooner
+    std::chrono::seconds freshFor{60};        // a share's answer is used this long
+    std::chrono::seconds retryAfter{60};      // a share whose call failed is not asked again sooner
     std::chrono::seconds servedFor{15 * 60};  // the last good price stands in this long
     int maxInFlight = 4;                      // upstream calls at once
 };
@@ -31,11 +31,11 @@ class CachingSource : public QuoteSource {
     struct Entry {
         bool fetching = false;  // an upstream call for the share is under way
         bool asked = false;
-        Time askedAt{};         // when the last upstream answer came
-        SourceAnswer last;      // that answer
+        Time askedAt{};     // when the last upstream answer came
+        SourceAnswer last;  // that answer
         bool haveGood = false;
         Time goodAt{};
-        SourceAnswer good;      // the last answer with a price
+        SourceAnswer good;  // the last answer with a price
     };
     SourceAnswer Serve(const Entry& entry, Time now, bool withHistory) const;
 

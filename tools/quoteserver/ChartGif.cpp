@@ -33,13 +33,11 @@ struct Letter {
     unsigned char rows[5];
 };
 constexpr Letter kLetters[] = {
-    {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}}, {'C', {3, 4, 4, 4, 3}},
-    {'D', {6, 5, 5, 5, 6}}, {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}},
-    {'G', {3, 4, 5, 5, 3}}, {'J', {1, 1, 1, 5, 2}}, {'L', {4, 4, 4, 4, 7}},
-    {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}}, {'O', {2, 5, 5, 5, 2}},
-    {'P', {6, 5, 6, 4, 4}}, {'R', {6, 5, 6, 5, 5}}, {'S', {3, 4, 2, 1, 6}},
-    {'T', {7, 2, 2, 2, 2}}, {'U', {5, 5, 5, 5, 7}}, {'V', {5, 5, 5, 5, 2}},
-    {'Y', {5, 5, 2, 2, 2}},
+    {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}}, {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}},
+    {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}}, {'G', {3, 4, 5, 5, 3}}, {'J', {1, 1, 1, 5, 2}},
+    {'L', {4, 4, 4, 4, 7}}, {'M', {5, 7, 7, 5, 5}}, {'N', {6, 5, 5, 5, 5}}, {'O', {2, 5, 5, 5, 2}},
+    {'P', {6, 5, 6, 4, 4}}, {'R', {6, 5, 6, 5, 5}}, {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}},
+    {'U', {5, 5, 5, 5, 7}}, {'V', {5, 5, 5, 5, 2}}, {'Y', {5, 5, 2, 2, 2}},
 };
 
 // The rows of a character; null for a blank and any character the font does not have.
@@ -162,8 +160,8 @@ std::vector<AxisMark> AxisMarks(const std::vector<DatedClose>& closes, int perio
             const bool starts = i == 0 ? WeekOf(closes[i].day) == closes[i].day
                                        : WeekOf(closes[i].day) != WeekOf(closes[i - 1].day);
             if (starts) {
-                marks.push_back(
-                    {i, std::to_string(static_cast<unsigned>(date.day())) + " " + kMonths[month - 1]});
+                marks.push_back({i, std::to_string(static_cast<unsigned>(date.day())) + " " +
+                                        kMonths[month - 1]});
             }
         } else {
             const bool starts = i == 0 ? static_cast<unsigned>(date.day()) == 1
@@ -190,8 +188,9 @@ std::vector<std::uint8_t> DrawChartGif(const std::vector<DatedClose>& closes, in
     prices.reserve(closes.size());
     for (const DatedClose& close : closes) prices.push_back(close.close);
     auto xOf = [&](std::size_t i) {
-        return prices.size() < 2 ? right
-                                 : left + static_cast<int>(i * (right - left) / (prices.size() - 1));
+        return prices.size() < 2
+                   ? right
+                   : left + static_cast<int>(i * (right - left) / (prices.size() - 1));
     };
 
     if (!prices.empty()) {

@@ -54,13 +54,13 @@ struct HttpsClient::Shared {
         share = curl_share_init();
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share, CURLSHOPT_LOCKFUNC,
-                          +[](CURL*, curl_lock_data, curl_lock_access, void* user) {
-                              static_cast<Shared*>(user)->lock.lock();
-                          });
-        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data, void* user) {
-            static_cast<Shared*>(user)->lock.unlock();
-        });
+        curl_share_setopt(
+            share, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data, curl_lock_access, void* user) {
+                static_cast<Shared*>(user)->lock.lock();
+            });
+        curl_share_setopt(
+            share, CURLSHOPT_UNLOCKFUNC,
+            +[](CURL*, curl_lock_data, void* user) { static_cast<Shared*>(user)->lock.unlock(); });
     }
     ~Shared() { curl_share_cleanup(share); }
 };
@@ -118,8 +118,7 @@ HttpAnswer HttpsClient::Get(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(settings_.maxBody));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxBody));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
@@ -134,7 +133,7 @@ HttpAnswer HttpsClient::Get(const std::string& url) {
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         const long long ms = settings_.timeLimit.count();
         answer.error = "no answer within " + (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s"
-                                                               : std::to_string(ms) + " ms");
+                                                             : std::to_string(ms) + " ms");
     } else {
         answer.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
     }

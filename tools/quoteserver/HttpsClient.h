@@ -16,7 +16,7 @@ inline constexpr const char* kBrowserUserAgent =
 
 struct HttpsSettings {
     std::chrono::milliseconds timeLimit{10000};  // the whole exchange, connection included
-    std::size_t maxBody = 4u << 20;               // a longer body is refused
+    std::size_t maxBody = 4u << 20;              // a longer body is refused
     std::string userAgent = kBrowserUserAgent;
 };
 

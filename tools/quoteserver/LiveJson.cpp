@@ -68,8 +68,8 @@ ChartReading ReadChartAnswer(std::string_view text) {
         const Json& description = Member(error, "description");
         if (code.is_string() && code.get<std::string>() == "Not Found") {
             reading.kind = ChartReading::Kind::NotFound;
-            reading.problem = description.is_string() ? description.get<std::string>()
-                                                      : std::string("Not Found");
+            reading.problem =
+                description.is_string() ? description.get<std::string>() : std::string("Not Found");
         } else {
             reading.kind = ChartReading::Kind::Unusable;
             reading.problem = code.is_string() ? "error " + code.get<std::string>()
@@ -92,8 +92,10 @@ ChartReading ReadChartAnswer(std::string_view text) {
         hint.get<std::int64_t>() <= 8) {
         reading.priceHint = static_cast<int>(hint.get<std::int64_t>());
     }
-    if (const Json& v = Member(meta, "currency"); v.is_string()) reading.currency = v.get<std::string>();
-    if (const Json& v = Member(meta, "symbol"); v.is_string()) reading.symbol = v.get<std::string>();
+    if (const Json& v = Member(meta, "currency"); v.is_string())
+        reading.currency = v.get<std::string>();
+    if (const Json& v = Member(meta, "symbol"); v.is_string())
+        reading.symbol = v.get<std::string>();
     if (const Json& v = Member(meta, "regularMarketTime"); v.is_number_integer()) {
         reading.marketTime = v.get<std::int64_t>();
     }

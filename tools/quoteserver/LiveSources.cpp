@@ -106,7 +106,10 @@ std::string AddressForLog(const std::string& url) {
 
 YahooSource::YahooSource(HttpsClient& http, YahooAddresses addresses, FailureLog log,
                          MonotonicClock clock)
-    : http_(http), addresses_(std::move(addresses)), log_(std::move(log)), clock_(std::move(clock)) {
+    : http_(http),
+      addresses_(std::move(addresses)),
+      log_(std::move(log)),
+      clock_(std::move(clock)) {
     addresses_.data = WithoutTrailingSlash(addresses_.data);
     addresses_.cookie = WithoutTrailingSlash(addresses_.cookie);
 }
@@ -212,10 +215,11 @@ SourceAnswer YahooSource::Lookup(const ShareSymbol& symbol, bool /*withHistory*/
         const bool refused = answer.status == 401 || answer.status == 429 ||
                              reading.kind == ChartReading::Kind::NotJson;
         const std::string reason =
-            refused ? (attempt == 0 ? "refused: " + reading.problem + "; asking for a cookie and crumb"
-                                    : "refused again after the cookie and crumb: " + reading.problem)
-                    : (reading.kind == ChartReading::Kind::Quote ? std::string("not a success")
-                                                                   : reading.problem);
+            refused
+                ? (attempt == 0 ? "refused: " + reading.problem + "; asking for a cookie and crumb"
+                                : "refused again after the cookie and crumb: " + reading.problem)
+                : (reading.kind == ChartReading::Kind::Quote ? std::string("not a success")
+                                                             : reading.problem);
         Log(name, tried, answer.status, reason);
         if (!refused || attempt > 0) {
             return SourceAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
@@ -229,7 +233,9 @@ SourceAnswer YahooSource::Lookup(const ShareSymbol& symbol, bool /*withHistory*/
 // ---- the fallback
 
 NasdaqSource::NasdaqSource(HttpsClient& http, std::string base, FailureLog log, DateClock today)
-    : http_(http), base_(WithoutTrailingSlash(std::move(base))), log_(std::move(log)),
+    : http_(http),
+      base_(WithoutTrailingSlash(std::move(base))),
+      log_(std::move(log)),
       today_(std::move(today)) {}
 
 SourceAnswer NasdaqSource::Lookup(const ShareSymbol& symbol, bool withHistory) {
@@ -266,9 +272,9 @@ SourceAnswer NasdaqSource::Lookup(const ShareSymbol& symbol, bool withHistory) {
         const std::chrono::year_month_day to{std::chrono::sys_days{std::chrono::days{today}}};
         const std::chrono::year_month_day yearAgo = to - std::chrono::years{1};
         const std::int32_t from = static_cast<std::int32_t>(
-            (yearAgo.ok() ? std::chrono::sys_days(yearAgo)
-                          : std::chrono::sys_days(yearAgo.year() / yearAgo.month() /
-                                                  std::chrono::last))
+            (yearAgo.ok()
+                 ? std::chrono::sys_days(yearAgo)
+                 : std::chrono::sys_days(yearAgo.year() / yearAgo.month() / std::chrono::last))
                 .time_since_epoch()
                 .count());
         const std::string historyUrl = base_ + "/api/quote/" + code +

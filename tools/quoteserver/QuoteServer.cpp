@@ -97,8 +97,9 @@ std::string QuotePage(const ShareSymbol& symbol, const SourceAnswer& answer) {
         case Outcome::NotFound:
             return NotFoundPage(symbol.Key());
         case Outcome::Failed:
-            return PageHead("Quote " + name) + QuoteTable(name, "", "") + "<P>No price now: " +
-                   EscapeHtml(answer.reason, kMaxShownReason) + "</P>\r\n</BODY></HTML>\r\n";
+            return PageHead("Quote " + name) + QuoteTable(name, "", "") +
+                   "<P>No price now: " + EscapeHtml(answer.reason, kMaxShownReason) +
+                   "</P>\r\n</BODY></HTML>\r\n";
         case Outcome::Found:
             break;
     }
@@ -136,38 +137,39 @@ void InstallRoutesOf(httplib::Server& server, std::shared_ptr<QuoteSource> sourc
     });
     const std::string home = PageHead("Quotelark") +
                              "<H1>Quotelark</H1>\r\n<P>Share prices in your system tray.</P>\r\n"
-                             "<P>" + EscapeHtml(options.about, kMaxShownReason) +
+                             "<P>" +
+                             EscapeHtml(options.about, kMaxShownReason) +
                              "</P>\r\n</BODY></HTML>\r\n";
     server.Get("/", [home](const httplib::Request&, httplib::Response& res) {
         res.set_content(home, "text/html");
     });
 
     const bool reserved = options.reservedCodes;
-    server.Get(R"(/investor/quotes/quotes\.asp)", [source, reserved](const httplib::Request& req,
-                                                                  httplib::Response& res) {
-        ShareSymbol symbol = ParseSymbol(req.get_param_value("Symbol"));
-        if (!req.has_param("Symbol") || symbol.code.empty()) {
-            res.status = 404;
-            res.set_content(NotFoundPage(symbol.Key()), "text/html");
-            return;
-        }
-        const SourceAnswer answer = source->Lookup(symbol, false);
-        if (reserved && symbol.code == kCodeNoEnd && answer.outcome == Outcome::Found) {
-            const std::string name = EscapeHtml(symbol.Key());
-            res.set_content(PageHead("Quote " + name) +
-                                QuoteTable(name,
-                                           "<TR><TD NOWRAP>Last</TD><TD>" + answer.quote.price +
-                                               "</TD></TR>\r\n",
-                                           answer.quote.change) +
-                                "</BODY></HTML>\r\n",
-                            "text/html");
-            return;
-        }
-        res.set_content(QuotePage(symbol, answer), "text/html");
-    });
+    server.Get(R"(/investor/quotes/quotes\.asp)",
+               [source, reserved](const httplib::Request& req, httplib::Response& res) {
+                   ShareSymbol symbol = ParseSymbol(req.get_param_value("Symbol"));
+                   if (!req.has_param("Symbol") || symbol.code.empty()) {
+                       res.status = 404;
+                       res.set_content(NotFoundPage(symbol.Key()), "text/html");
+                       return;
+                   }
+                   const SourceAnswer answer = source->Lookup(symbol, false);
+                   if (reserved && symbol.code == kCodeNoEnd && answer.outcome == Outcome::Found) {
+                       const std::string name = EscapeHtml(symbol.Key());
+                       res.set_content(PageHead("Quote " + name) +
+                                           QuoteTable(name,
+                                                      "<TR><TD NOWRAP>Last</TD><TD>" +
+                                                          answer.quote.price + "</TD></TR>\r\n",
+                                                      answer.quote.change) +
+                                           "</BODY></HTML>\r\n",
+                                       "text/html");
+                       return;
+                   }
+                   res.set_content(QuotePage(symbol, answer), "text/html");
+               });
 
     server.Get(R"(/scripts/chrtsrv\.dll)", [source, reserved](const httplib::Request& req,
-                                                            httplib::Response& res) {
+                                                              httplib::Response& res) {
         ShareSymbol symbol = ParseSymbol(req.get_param_value("Symbol"));
         int period = ChartPeriodOfQuery(req.get_param_value("C1"), req.get_param_value("C3"),
                                         req.get_param_value("E1"));
@@ -181,9 +183,9 @@ void InstallRoutesOf(httplib::Server& server, std::shared_ptr<QuoteSource> sourc
         }
         // A share that is not found, or whose price is not known now, has no chart either.
         const SourceAnswer answer = source->Lookup(symbol, true);
-        const std::vector<DatedClose> closes =
-            answer.outcome == Outcome::Found ? ClosesForPeriod(answer.quote.closes, period)
-                                             : std::vector<DatedClose>{};
+        const std::vector<DatedClose> closes = answer.outcome == Outcome::Found
+                                                   ? ClosesForPeriod(answer.quote.closes, period)
+                                                   : std::vector<DatedClose>{};
         if (closes.empty()) {
             res.status = 404;
             return;

@@ -24,10 +24,10 @@ struct DatedClose {
 };
 
 struct ShareQuote {
-    std::string price;              // the price text of the quote page
-    std::string change;             // the change since the previous close; "" when unknown
-    std::string currency;           // as the source names it ("USD", "GBp"); "" when unknown
-    std::int64_t marketTime = 0;    // when the price was made, Unix seconds; 0 when unknown
+    std::string price;               // the price text of the quote page
+    std::string change;              // the change since the previous close; "" when unknown
+    std::string currency;            // as the source names it ("USD", "GBp"); "" when unknown
+    std::int64_t marketTime = 0;     // when the price was made, Unix seconds; 0 when unknown
     std::vector<DatedClose> closes;  // daily closes, oldest first
 };
 
@@ -39,13 +39,17 @@ struct SourceAnswer {
     std::string reason;  // for NotFound and Failed: what happened, for the log and the page
 
     static SourceAnswer Found(ShareQuote quote) { return {Outcome::Found, std::move(quote), {}}; }
-    static SourceAnswer NotFound(std::string why) { return {Outcome::NotFound, {}, std::move(why)}; }
+    static SourceAnswer NotFound(std::string why) {
+        return {Outcome::NotFound, {}, std::move(why)};
+    }
     static SourceAnswer Failed(std::string why) { return {Outcome::Failed, {}, std::move(why)}; }
 };
 
 // The monotonic clock of the caches and the sources' own waits; tests hand in one they move.
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
-inline std::chrono::steady_clock::time_point SteadyNow() { return std::chrono::steady_clock::now(); }
+inline std::chrono::steady_clock::time_point SteadyNow() {
+    return std::chrono::steady_clock::now();
+}
 
 // Today's date, days since 1970-01-01, UTC.
 using DateClock = std::function<std::int32_t()>;

@@ -5,7 +5,8 @@
 namespace quotelark::quoteserver {
 
 // Share codes that make the simulation answer in a particular way, for any country:
-inline constexpr const char* kCodeNoPage = "NOPAGE";    // no such share: a page that is not a quote page
+inline constexpr const char* kCodeNoPage =
+    "NOPAGE";  // no such share: a page that is not a quote page
 inline constexpr const char* kCodeNoPrice = "NOPRICE";  // no price: a quote page without one
 inline constexpr const char* kCodeEmpty = "EMPTY";      // an empty price
 inline constexpr const char* kCodeComma = "COMMA";      // a price above 1,000 with a comma

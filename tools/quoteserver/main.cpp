@@ -35,19 +35,20 @@ struct Options {
 };
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "Usage: quotelark-quoteserver [--port N] [--freeze] [--step-seconds S]\n"
-                 "       quotelark-quoteserver --live [--port N] [--yahoo-base URL]\n"
-                 "                             [--cookie-base URL] [--nasdaq-base URL]\n"
-                 "  --port N            listen on 127.0.0.1:N (default %d; 0 picks a free port)\n"
-                 "  --freeze            prices stay where they are\n"
-                 "  --step-seconds S    seconds between price changes (default 30)\n"
-                 "  --live              real prices from public quote sources, not simulated ones\n"
-                 "  --yahoo-base URL    the primary source (default https://query1.finance.yahoo.com)\n"
-                 "  --cookie-base URL   its cookie address (default https://fc.yahoo.com)\n"
-                 "  --nasdaq-base URL   the fallback for US shares (default https://api.nasdaq.com)\n"
-                 "The port is printed on the first line of standard output.\n",
-                 kDefaultPort);
+    std::fprintf(
+        out,
+        "Usage: quotelark-quoteserver [--port N] [--freeze] [--step-seconds S]\n"
+        "       quotelark-quoteserver --live [--port N] [--yahoo-base URL]\n"
+        "                             [--cookie-base URL] [--nasdaq-base URL]\n"
+        "  --port N            listen on 127.0.0.1:N (default %d; 0 picks a free port)\n"
+        "  --freeze            prices stay where they are\n"
+        "  --step-seconds S    seconds between price changes (default 30)\n"
+        "  --live              real prices from public quote sources, not simulated ones\n"
+        "  --yahoo-base URL    the primary source (default https://query1.finance.yahoo.com)\n"
+        "  --cookie-base URL   its cookie address (default https://fc.yahoo.com)\n"
+        "  --nasdaq-base URL   the fallback for US shares (default https://api.nasdaq.com)\n"
+        "The port is printed on the first line of standard output.\n",
+        kDefaultPort);
 }
 
 bool IsWebAddress(const std::string& text) {
@@ -92,7 +93,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
             base = argv[++i];
             options.baseGiven = true;
             if (!IsWebAddress(base)) {
-                std::fprintf(stderr, "quotelark-quoteserver: %s wants an http or https address, not '%s'\n",
+                std::fprintf(stderr,
+                             "quotelark-quoteserver: %s wants an http or https address, not '%s'\n",
                              arg.c_str(), base.c_str());
                 return false;
             }
@@ -106,8 +108,9 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
         }
     }
     if (options.live && (options.frozen || options.stepGiven)) {
-        std::fprintf(stderr, "quotelark-quoteserver: --freeze and --step-seconds are for simulated "
-                             "prices, not with --live\n");
+        std::fprintf(stderr,
+                     "quotelark-quoteserver: --freeze and --step-seconds are for simulated "
+                     "prices, not with --live\n");
         return false;
     }
     if (!options.live && options.baseGiven) {
@@ -188,7 +191,7 @@ int main(int argc, char** argv) {
     std::printf("%d\n", port);
     std::fflush(stdout);
     std::fprintf(stderr, "quotelark-quoteserver: serving http://%s:%d/%s\n", host, port,
-                 options.live ? " (live prices from public quote sources)"
+                 options.live     ? " (live prices from public quote sources)"
                  : options.frozen ? " (prices frozen)"
                                   : "");
 
