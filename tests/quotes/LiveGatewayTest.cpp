@@ -138,6 +138,19 @@ TEST(LiveJsonTest, ChartAnswersWithoutAPrice) {
     }
 }
 
+TEST(LiveJsonTest, OutlandishNumbersAreLeftOut) {
+    const ChartReading reading = ReadChartAnswer(
+        R"({"chart":{"result":[{"meta":{"regularMarketPrice":1,"priceHint":99,)"
+        R"("regularMarketTime":18446744073709551615,"gmtoffset":-9223372036854775808},)"
+        R"("timestamp":[18446744073709551615,-9223372036854775808,86400,1e3],)"
+        R"("indicators":{"quote":[{"close":[1,2,3,4]}]}}]}})");
+    ASSERT_EQ(reading.kind, ChartReading::Kind::Quote);
+    EXPECT_EQ(reading.priceHint, -1);
+    EXPECT_EQ(reading.marketTime, 0);
+    EXPECT_EQ(reading.gmtOffset, 0);
+    EXPECT_EQ(reading.closes, (std::vector<DatedClose>{{1, 3}}));
+}
+
 TEST(LiveJsonTest, FallbackAnswers) {
     const NasdaqInfoReading info = ReadNasdaqInfo(
         R"({"data":{"primaryData":{"lastSalePrice":"$1,217.91"}},"status":{"rCode":200}})");

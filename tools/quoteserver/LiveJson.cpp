@@ -30,6 +30,22 @@ Json Parse(std::string_view text) {
     return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 
+// Times further from 1970 than this (about 2,000 years) are no times of a price.
+constexpr std::int64_t kTimeLimit = std::int64_t{1} << 36;
+
+// An integer no further from 0 than the limit; nothing for any other value.
+std::optional<std::int64_t> SmallInteger(const Json& value, std::int64_t limit) {
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (n > static_cast<std::uint64_t>(limit)) return std::nullopt;
+        return static_cast<std::int64_t>(n);
+    }
+    if (!value.is_number_integer()) return std::nullopt;
+    const auto n = value.get<std::int64_t>();
+    if (n < -limit || n > limit) return std::nullopt;
+    return n;
+}
+
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -87,39 +103,34 @@ ChartReading ReadChartAnswer(std::string_view text) {
     }
     reading.kind = ChartReading::Kind::Quote;
     reading.price = price.get<double>();
-    const Json& hint = Member(meta, "priceHint");
-    if (hint.is_number_integer() && hint.get<std::int64_t>() >= 0 &&
-        hint.get<std::int64_t>() <= 8) {
-        reading.priceHint = static_cast<int>(hint.get<std::int64_t>());
+    if (auto hint = SmallInteger(Member(meta, "priceHint"), 8); hint && *hint >= 0) {
+        reading.priceHint = static_cast<int>(*hint);
     }
     if (const Json& v = Member(meta, "currency"); v.is_string())
         reading.currency = v.get<std::string>();
     if (const Json& v = Member(meta, "symbol"); v.is_string())
         reading.symbol = v.get<std::string>();
-    if (const Json& v = Member(meta, "regularMarketTime"); v.is_number_integer()) {
-        reading.marketTime = v.get<std::int64_t>();
+    if (auto time = SmallInteger(Member(meta, "regularMarketTime"), kTimeLimit);
+        time && *time > 0) {
+        reading.marketTime = *time;
     }
     // An offset beyond a day is no time zone: the dates stay in UTC then.
-    if (const Json& v = Member(meta, "gmtoffset");
-        v.is_number_integer() && std::llabs(v.get<std::int64_t>()) <= 86400) {
-        reading.gmtOffset = v.get<std::int64_t>();
-    }
+    if (auto offset = SmallInteger(Member(meta, "gmtoffset"), 86400)) reading.gmtOffset = *offset;
 
     const Json& times = Member(result, "timestamp");
     const Json& closes = Member(Element(Member(Member(result, "indicators"), "quote"), 0), "close");
     if (times.is_array() && closes.is_array()) {
         const std::size_t count = std::min(times.size(), closes.size());
         reading.closes.reserve(count);
-        constexpr std::int64_t kLimit = std::int64_t{1} << 40;  // far beyond any real date
         for (std::size_t i = 0; i < count; ++i) {
             const Json& time = times[i];
             const Json& close = closes[i];
-            if (!time.is_number_integer() || !close.is_number()) continue;  // a null close
-            const std::int64_t seconds = time.get<std::int64_t>();
+            const std::optional<std::int64_t> seconds = SmallInteger(time, kTimeLimit);
+            if (!seconds || !close.is_number()) continue;  // a null close
             const double value = close.get<double>();
-            if (std::llabs(seconds) > kLimit || !std::isfinite(value)) continue;
+            if (!std::isfinite(value)) continue;
             reading.closes.push_back(
-                {static_cast<std::int32_t>(FloorDiv(seconds + reading.gmtOffset, 86400)), value});
+                {static_cast<std::int32_t>(FloorDiv(*seconds + reading.gmtOffset, 86400)), value});
         }
         OnePerDay(reading.closes);
     }
