@@ -6,4 +6,5 @@ set(GRAPHVIZ_GENERATE_PER_TARGET OFF)
 set(GRAPHVIZ_GENERATE_DEPENDERS OFF)
 set(GRAPHVIZ_IGNORE_TARGETS
     "_tests?$" "_bench$" "^quotelark-e2e" "^quotelark_e2e" "window-gallery" "^quotelark_fakes$"
-    "^quotelark_test_support$" "^quotelark_widget_test_main$" "^layer_probe")
+    "^quotelark_test_support$" "^quotelark_widget_test_main$" "^quotelark_fake_sources$"
+    "^layer_probe")

@@ -178,6 +178,25 @@ TEST(PriceModelTest, PricesMoveAndStayAboveZero) {
     EXPECT_EQ(PriceModel(true, 30).CurrentStep(), 0);
 }
 
+TEST(SimulatedSourceTest, HistoryIsAYearOfWeekdaysEndingWithThePrice) {
+    const PriceModel model(true, 30);
+    // 2026-12-13 is a Sunday: the newest close is Friday's.
+    SimulatedSource source(model, [] { return 20800; });
+    const SourceAnswer answer = source.Lookup({"GB", "ABC"}, true);
+    ASSERT_EQ(answer.outcome, Outcome::Found);
+    const std::vector<DatedClose>& closes = answer.quote.closes;
+    ASSERT_EQ(closes.size(), 261u);
+    EXPECT_EQ(closes.back().day, 20798);
+    EXPECT_EQ(FormatPrice(closes.back().close), answer.quote.price);
+    for (std::size_t i = 0; i < closes.size(); ++i) {
+        EXPECT_LT(((closes[i].day + 3) % 7), 5) << closes[i].day;  // Monday to Friday
+        if (i > 0) {
+            EXPECT_LT(closes[i - 1].day, closes[i].day);
+        }
+    }
+    EXPECT_TRUE(source.Lookup({"GB", "ABC"}, false).quote.closes.empty());
+}
+
 TEST(PriceModelTest, PriceTexts) {
     EXPECT_EQ(FormatPrice(512.5), "512.50");
     EXPECT_EQ(FormatPrice(0.01), "0.01");

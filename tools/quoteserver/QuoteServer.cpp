@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <memory>
 #include <string_view>
 
 #include "ChartGif.h"
@@ -11,10 +13,11 @@ namespace quotelark::quoteserver {
 namespace {
 
 constexpr std::size_t kMaxShownName = 64;
+constexpr std::size_t kMaxShownReason = 240;
 
-std::string EscapeHtml(std::string_view text) {
+std::string EscapeHtml(std::string_view text, std::size_t maxLength = kMaxShownName) {
     std::string out;
-    for (char c : text.substr(0, kMaxShownName)) {
+    for (char c : text.substr(0, maxLength)) {
         switch (c) {
             case '<':
                 out += "&lt;";
@@ -35,14 +38,8 @@ std::string EscapeHtml(std::string_view text) {
     return out;
 }
 
-struct Symbol {
-    std::string country;
-    std::string code;
-    std::string Key() const { return country + ":" + code; }
-};
-
 // "GB:ABC" (the client sends the colon as %3A; the server has decoded it).
-Symbol ParseSymbol(const std::string& symbol) {
+ShareSymbol ParseSymbol(const std::string& symbol) {
     std::size_t colon = symbol.find(':');
     if (colon == std::string::npos) return {"", symbol};
     return {symbol.substr(0, colon), symbol.substr(colon + 1)};
@@ -60,12 +57,31 @@ std::string NotFoundPage(const std::string& what) {
 // The page marker row, then the price row: the price starts 39 characters after the end of
 // "<TD NOWRAP>Last" and ends at "</B>".
 std::string QuoteTable(const std::string& name, const std::string& priceCell,
-                       const std::string& change) {
+                       const std::string& change, const std::string& moreRows = {}) {
     return "<TABLE BORDER=0 CELLSPACING=0 CELLPADDING=2>\r\n"
            "<TR><TD COLSPAN=5 HEIGHT=18 NOWRAP><B>" +
            name + "</B></TD></TR>\r\n" + priceCell +
            "<TR><TD NOWRAP>Change</TD>\r\n<TD ALIGN=RIGHT NOWRAP><FONT>" + change +
-           "</FONT></TD></TR>\r\n</TABLE>\r\n";
+           "</FONT></TD></TR>\r\n" + moreRows + "</TABLE>\r\n";
+}
+
+std::string InfoRow(const std::string& label, const std::string& value) {
+    return "<TR><TD NOWRAP>" + label + "</TD>\r\n<TD ALIGN=RIGHT NOWRAP>" + value +
+           "</TD></TR>\r\n";
+}
+
+std::string UtcTimeText(std::int64_t seconds) {
+    using namespace std::chrono;
+    const sys_seconds time{std::chrono::seconds{seconds}};
+    const auto day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d UTC", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()));
+    return text;
 }
 
 std::string PriceRow(const std::string& price) {
@@ -75,25 +91,25 @@ std::string PriceRow(const std::string& price) {
 
 }  // namespace
 
-std::string QuotePage(const std::string& country, const std::string& code, const PriceModel& model,
-                      std::int64_t step) {
-    const Symbol symbol{country, code};
+std::string QuotePage(const ShareSymbol& symbol, const SourceAnswer& answer) {
     const std::string name = EscapeHtml(symbol.Key());
-    if (code == kCodeNoPage) return NotFoundPage(symbol.Key());
-
-    double price = model.PriceAt(symbol.Key(), step);
-    double before = model.PriceAt(symbol.Key(), step - 1);
-    char change[32];
-    std::snprintf(change, sizeof change, "%+.2f", price - before);
-
-    std::string priceRow = PriceRow(FormatPrice(price));
-    if (code == kCodeNoPrice) priceRow.clear();
-    if (code == kCodeEmpty) priceRow = PriceRow("");
-    if (code == kCodeComma) priceRow = PriceRow(FormatPriceGrouped(price + 1000.0));
-    if (code == kCodeNoEnd) {
-        priceRow = "<TR><TD NOWRAP>Last</TD><TD>" + FormatPrice(price) + "</TD></TR>\r\n";
+    switch (answer.outcome) {
+        case Outcome::NotFound:
+            return NotFoundPage(symbol.Key());
+        case Outcome::Failed:
+            return PageHead("Quote " + name) + QuoteTable(name, "", "") +
+                   "<P>No price now: " + EscapeHtml(answer.reason, kMaxShownReason) +
+                   "</P>\r\n</BODY></HTML>\r\n";
+        case Outcome::Found:
+            break;
     }
-    return PageHead("Quote " + name) + QuoteTable(name, priceRow, change) + "</BODY></HTML>\r\n";
+    const ShareQuote& quote = answer.quote;
+    std::string more;
+    if (!quote.currency.empty()) more += InfoRow("Currency", EscapeHtml(quote.currency));
+    if (quote.marketTime > 0) more += InfoRow("Time", UtcTimeText(quote.marketTime));
+    return PageHead("Quote " + name) +
+           QuoteTable(name, PriceRow(quote.price), EscapeHtml(quote.change), more) +
+           "</BODY></HTML>\r\n";
 }
 
 int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::string& e1) {
@@ -103,7 +119,10 @@ int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::
     return 0;
 }
 
-void InstallRoutes(httplib::Server& server, const PriceModel& model) {
+namespace {
+
+void InstallRoutesOf(httplib::Server& server, std::shared_ptr<QuoteSource> source,
+                     const ServerOptions& options) {
     // Headers and body go out in separate writes: without this, a client that keeps the
     // connection open waits for the delayed acknowledgement on every answer.
     server.set_tcp_nodelay(true);
@@ -116,52 +135,79 @@ void InstallRoutes(httplib::Server& server, const PriceModel& model) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(PageHead("Quotelark") +
-                            "<H1>Quotelark</H1>\r\n<P>Share prices in your system tray.</P>\r\n"
-                            "<P>This is the local quote server: its prices are simulated.</P>\r\n"
-                            "</BODY></HTML>\r\n",
-                        "text/html");
+    const std::string home = PageHead("Quotelark") +
+                             "<H1>Quotelark</H1>\r\n<P>Share prices in your system tray.</P>\r\n"
+                             "<P>" +
+                             EscapeHtml(options.about, kMaxShownReason) +
+                             "</P>\r\n</BODY></HTML>\r\n";
+    server.Get("/", [home](const httplib::Request&, httplib::Response& res) {
+        res.set_content(home, "text/html");
     });
 
-    server.Get(R"(/investor/quotes/quotes\.asp)", [&model](const httplib::Request& req,
-                                                           httplib::Response& res) {
-        Symbol symbol = ParseSymbol(req.get_param_value("Symbol"));
-        if (!req.has_param("Symbol") || symbol.code.empty()) {
+    const bool reserved = options.reservedCodes;
+    server.Get(R"(/investor/quotes/quotes\.asp)",
+               [source, reserved](const httplib::Request& req, httplib::Response& res) {
+                   ShareSymbol symbol = ParseSymbol(req.get_param_value("Symbol"));
+                   if (!req.has_param("Symbol") || symbol.code.empty()) {
+                       res.status = 404;
+                       res.set_content(NotFoundPage(symbol.Key()), "text/html");
+                       return;
+                   }
+                   const SourceAnswer answer = source->Lookup(symbol, false);
+                   if (reserved && symbol.code == kCodeNoEnd && answer.outcome == Outcome::Found) {
+                       const std::string name = EscapeHtml(symbol.Key());
+                       res.set_content(PageHead("Quote " + name) +
+                                           QuoteTable(name,
+                                                      "<TR><TD NOWRAP>Last</TD><TD>" +
+                                                          answer.quote.price + "</TD></TR>\r\n",
+                                                      answer.quote.change) +
+                                           "</BODY></HTML>\r\n",
+                                       "text/html");
+                       return;
+                   }
+                   res.set_content(QuotePage(symbol, answer), "text/html");
+               });
+
+    server.Get(R"(/scripts/chrtsrv\.dll)", [source, reserved](const httplib::Request& req,
+                                                              httplib::Response& res) {
+        ShareSymbol symbol = ParseSymbol(req.get_param_value("Symbol"));
+        int period = ChartPeriodOfQuery(req.get_param_value("C1"), req.get_param_value("C3"),
+                                        req.get_param_value("E1"));
+        if (symbol.code.empty() || period == 0 || (reserved && symbol.code == kCodeNoChart)) {
             res.status = 404;
+            return;
+        }
+        if (reserved && symbol.code == kCodeBadChart) {
             res.set_content(NotFoundPage(symbol.Key()), "text/html");
             return;
         }
-        res.set_content(QuotePage(symbol.country, symbol.code, model, model.CurrentStep()),
-                        "text/html");
+        // A share that is not found, or whose price is not known now, has no chart either.
+        const SourceAnswer answer = source->Lookup(symbol, true);
+        const std::vector<DatedClose> closes = answer.outcome == Outcome::Found
+                                                   ? ClosesForPeriod(answer.quote.closes, period)
+                                                   : std::vector<DatedClose>{};
+        if (closes.empty()) {
+            res.status = 404;
+            return;
+        }
+        std::vector<std::uint8_t> gif = DrawChartGif(closes, period);
+        if (gif.empty()) {
+            res.status = 500;
+            return;
+        }
+        res.set_content(std::string(gif.begin(), gif.end()), "image/gif");
     });
+}
 
-    server.Get(
-        R"(/scripts/chrtsrv\.dll)", [&model](const httplib::Request& req, httplib::Response& res) {
-            Symbol symbol = ParseSymbol(req.get_param_value("Symbol"));
-            int period = ChartPeriodOfQuery(req.get_param_value("C1"), req.get_param_value("C3"),
-                                            req.get_param_value("E1"));
-            if (symbol.code.empty() || period == 0 || symbol.code == kCodeNoChart) {
-                res.status = 404;
-                return;
-            }
-            if (symbol.code == kCodeBadChart) {
-                res.set_content(NotFoundPage(symbol.Key()), "text/html");
-                return;
-            }
-            // A month of daily prices, a quarter of daily prices, a year of weekly ones: one step
-            // of the model stands for a day here.
-            static constexpr int kCounts[] = {0, 22, 65, 52};
-            static constexpr int kSpacing[] = {0, 1, 1, 5};
-            std::vector<double> prices =
-                model.History(symbol.Key(), model.CurrentStep(), kCounts[period], kSpacing[period]);
-            std::vector<std::uint8_t> gif = DrawChartGif(prices, period);
-            if (gif.empty()) {
-                res.status = 500;
-                return;
-            }
-            res.set_content(std::string(gif.begin(), gif.end()), "image/gif");
-        });
+}  // namespace
+
+void InstallRoutes(httplib::Server& server, QuoteSource& source, const ServerOptions& options) {
+    // The caller keeps the source.
+    InstallRoutesOf(server, std::shared_ptr<QuoteSource>(&source, [](QuoteSource*) {}), options);
+}
+
+void InstallRoutes(httplib::Server& server, const PriceModel& model) {
+    InstallRoutesOf(server, std::make_shared<SimulatedSource>(model), ServerOptions{});
 }
 
 }  // namespace quotelark::quoteserver

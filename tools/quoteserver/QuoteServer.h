@@ -2,6 +2,8 @@
 #include <string>
 
 #include "PriceModel.h"
+#include "QuoteSource.h"
+#include "SimulatedSource.h"
 
 namespace httplib {
 class Server;
@@ -9,23 +11,29 @@ class Server;
 
 namespace quotelark::quoteserver {
 
-// Share codes that make the server answer in a particular way, for any country:
-inline constexpr const char* kCodeNoPage = "NOPAGE";      // a page that is not a quote page
-inline constexpr const char* kCodeNoPrice = "NOPRICE";    // a quote page without a price
+// Share codes that make the simulated server answer in a particular shape, for any country (the
+// simulation's own codes are in SimulatedSource.h):
 inline constexpr const char* kCodeNoEnd = "NOEND";        // a price that never ends
-inline constexpr const char* kCodeEmpty = "EMPTY";        // a quote page with an empty price
-inline constexpr const char* kCodeComma = "COMMA";        // a price above 1,000 with a comma
 inline constexpr const char* kCodeNoChart = "NOCHART";    // charts answer 404 with no body
 inline constexpr const char* kCodeBadChart = "BADCHART";  // charts that are no picture
 
-// The quote page of a share at a step of the model.
-std::string QuotePage(const std::string& country, const std::string& code, const PriceModel& model,
-                      std::int64_t step);
+struct ServerOptions {
+    bool reservedCodes = true;  // the codes above take effect
+    std::string about = "This is the local quote server: its prices are simulated.";
+};
+
+// The page for a source's answer. A price gives a quote page with the price at the markers;
+// no such share a page that is not a quote page; a failure a quote page without a price.
+std::string QuotePage(const ShareSymbol& symbol, const SourceAnswer& answer);
 
 // Chart period of a chart query: 1 month, 2 quarter, 3 year; 0 when the query names none.
 int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::string& e1);
 
-// Sets up the routes, "/", the quote pages and the chart images, and the socket options.
+// Sets up the routes, "/", the quote pages and the chart images, and the socket options. The
+// source must outlive the server.
+void InstallRoutes(httplib::Server& server, QuoteSource& source, const ServerOptions& options);
+
+// The same, with the simulated prices of the model.
 void InstallRoutes(httplib::Server& server, const PriceModel& model);
 
 }  // namespace quotelark::quoteserver

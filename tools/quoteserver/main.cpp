@@ -1,5 +1,6 @@
 // quotelark-quoteserver: a local quote server with simulated prices, for trying Quotelark out
-// and for its tests. Listens on 127.0.0.1 only.
+// and for its tests, or with --live a gateway that serves real prices from public quote sources
+// in the same pages and charts. Listens on 127.0.0.1 only.
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
@@ -7,9 +8,14 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include "CachingSource.h"
+#include "HttpsClient.h"
+#include "LiveSources.h"
 #include "QuoteServer.h"
 
 namespace {
@@ -19,17 +25,34 @@ constexpr int kDefaultPort = 8642;
 struct Options {
     int port = kDefaultPort;
     bool frozen = false;
+    bool stepGiven = false;
     double stepSeconds = 30;
+    bool live = false;
+    std::string yahooBase = "https://query1.finance.yahoo.com";
+    std::string cookieBase = "https://fc.yahoo.com";
+    std::string nasdaqBase = "https://api.nasdaq.com";
+    bool baseGiven = false;
 };
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "Usage: quotelark-quoteserver [--port N] [--freeze] [--step-seconds S]\n"
-                 "  --port N          listen on 127.0.0.1:N (default %d; 0 picks a free port)\n"
-                 "  --freeze          prices stay where they are\n"
-                 "  --step-seconds S  seconds between price changes (default 30)\n"
-                 "The port is printed on the first line of standard output.\n",
-                 kDefaultPort);
+    std::fprintf(
+        out,
+        "Usage: quotelark-quoteserver [--port N] [--freeze] [--step-seconds S]\n"
+        "       quotelark-quoteserver --live [--port N] [--yahoo-base URL]\n"
+        "                             [--cookie-base URL] [--nasdaq-base URL]\n"
+        "  --port N            listen on 127.0.0.1:N (default %d; 0 picks a free port)\n"
+        "  --freeze            prices stay where they are\n"
+        "  --step-seconds S    seconds between price changes (default 30)\n"
+        "  --live              real prices from public quote sources, not simulated ones\n"
+        "  --yahoo-base URL    the primary source (default https://query1.finance.yahoo.com)\n"
+        "  --cookie-base URL   its cookie address (default https://fc.yahoo.com)\n"
+        "  --nasdaq-base URL   the fallback for US shares (default https://api.nasdaq.com)\n"
+        "The port is printed on the first line of standard output.\n",
+        kDefaultPort);
+}
+
+bool IsWebAddress(const std::string& text) {
+    return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
 }
 
 template <typename T>
@@ -54,12 +77,29 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
                 return false;
             }
         } else if (arg == "--step-seconds" && hasValue) {
+            options.stepGiven = true;
             if (!ReadNumber(argv[++i], options.stepSeconds) || !(options.stepSeconds >= 0.001) ||
                 options.stepSeconds > 1e9) {
                 std::fprintf(stderr, "quotelark-quoteserver: bad step '%s'\n", argv[i]);
                 return false;
             }
-        } else if (arg == "--port" || arg == "--step-seconds") {
+        } else if (arg == "--live") {
+            options.live = true;
+        } else if ((arg == "--yahoo-base" || arg == "--cookie-base" || arg == "--nasdaq-base") &&
+                   hasValue) {
+            std::string& base = arg == "--yahoo-base"    ? options.yahooBase
+                                : arg == "--cookie-base" ? options.cookieBase
+                                                         : options.nasdaqBase;
+            base = argv[++i];
+            options.baseGiven = true;
+            if (!IsWebAddress(base)) {
+                std::fprintf(stderr,
+                             "quotelark-quoteserver: %s wants an http or https address, not '%s'\n",
+                             arg.c_str(), base.c_str());
+                return false;
+            }
+        } else if (arg == "--port" || arg == "--step-seconds" || arg == "--yahoo-base" ||
+                   arg == "--cookie-base" || arg == "--nasdaq-base") {
             std::fprintf(stderr, "quotelark-quoteserver: %s wants a value\n", arg.c_str());
             return false;
         } else {
@@ -67,8 +107,39 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
             return false;
         }
     }
+    if (options.live && (options.frozen || options.stepGiven)) {
+        std::fprintf(stderr,
+                     "quotelark-quoteserver: --freeze and --step-seconds are for simulated "
+                     "prices, not with --live\n");
+        return false;
+    }
+    if (!options.live && options.baseGiven) {
+        std::fprintf(stderr, "quotelark-quoteserver: source addresses are for --live only\n");
+        return false;
+    }
     return true;
 }
+
+// Failures of the live sources, one line each on standard error.
+void LogLine(const std::string& line) {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> guard(mutex);
+    std::fprintf(stderr, "quotelark-quoteserver: %s\n", line.c_str());
+}
+
+// The live sources behind the cache, as long as the server runs.
+struct LiveGateway {
+    explicit LiveGateway(const Options& options)
+        : yahoo(http, {options.yahooBase, options.cookieBase}, LogLine),
+          nasdaq(http, options.nasdaqBase, LogLine),
+          sources(yahoo, nasdaq),
+          cache(sources) {}
+    quotelark::quoteserver::HttpsClient http;
+    quotelark::quoteserver::YahooSource yahoo;
+    quotelark::quoteserver::NasdaqSource nasdaq;
+    quotelark::quoteserver::FallbackSource sources;
+    quotelark::quoteserver::CachingSource cache;
+};
 
 }  // namespace
 
@@ -92,8 +163,19 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     quotelark::quoteserver::PriceModel model(options.frozen, options.stepSeconds);
+    std::unique_ptr<LiveGateway> live;
     httplib::Server server;
-    quotelark::quoteserver::InstallRoutes(server, model);
+    if (options.live) {
+        live = std::make_unique<LiveGateway>(options);
+        quotelark::quoteserver::ServerOptions serverOptions;
+        serverOptions.reservedCodes = false;
+        serverOptions.about =
+            "This is the local quote server in live mode: its prices come from public quote "
+            "sources, often 15 to 20 minutes late.";
+        quotelark::quoteserver::InstallRoutes(server, live->cache, serverOptions);
+    } else {
+        quotelark::quoteserver::InstallRoutes(server, model);
+    }
 
     const char* host = "127.0.0.1";
     int port = options.port;
@@ -109,7 +191,9 @@ int main(int argc, char** argv) {
     std::printf("%d\n", port);
     std::fflush(stdout);
     std::fprintf(stderr, "quotelark-quoteserver: serving http://%s:%d/%s\n", host, port,
-                 options.frozen ? " (prices frozen)" : "");
+                 options.live     ? " (live prices from public quote sources)"
+                 : options.frozen ? " (prices frozen)"
+                                  : "");
 
     std::thread stopper([&] {
         int signal = 0;

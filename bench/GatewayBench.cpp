@@ -1,0 +1,160 @@
+// The quote server in live mode, against a fake of the public sources on loopback: quote pages
+// served from its cache beside the same requests to the simulated server, and the upstream
+// calls that a hundred clients asking for the same twenty shares cost.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CachingSource.h"
+#include "FakeLiveSource.h"
+#include "HttpsClient.h"
+#include "LiveSources.h"
+#include "PriceModel.h"
+#include "QuoteServer.h"
+
+namespace quotelark::quoteserver {
+namespace {
+
+constexpr int kShares = 20;
+
+std::string PagePath(int i) {
+    return "/investor/quotes/quotes.asp?Symbol=US%3APX" + std::to_string(i);
+}
+
+// An httplib server on a free loopback port, run on a thread of its own.
+class Served {
+  public:
+    template <typename Install>
+    explicit Served(Install install) {
+        install(server_);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~Served() {
+        server_.stop();
+        thread_.join();
+    }
+    int Port() const { return port_; }
+
+  private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// The live sources behind the cache, against the fake, served on loopback.
+struct Gateway {
+    explicit Gateway(testing::FakeLiveSource& fake, MonotonicClock clock)
+        : yahoo(http, {fake.Base(), fake.CookieBase()}, nullptr),
+          nasdaq(http, fake.NasdaqBase(), nullptr),
+          sources(yahoo, nasdaq),
+          cache(sources, std::move(clock)),
+          served([this](httplib::Server& server) {
+              ServerOptions options;
+              options.reservedCodes = false;
+              InstallRoutes(server, cache, options);
+          }) {}
+    HttpsClient http;
+    YahooSource yahoo;
+    NasdaqSource nasdaq;
+    FallbackSource sources;
+    CachingSource cache;
+    Served served;
+};
+
+int UpstreamCalls(const testing::FakeLiveSource& fake) {
+    int calls = 0;
+    for (int i = 0; i < kShares; ++i) calls += fake.Count("chart:PX" + std::to_string(i));
+    return calls;
+}
+
+// Quote pages of twenty shares in turn, on one kept connection to each server, one request to
+// the simulated server and one to the gateway in every round, so both see the same machine load.
+// The counters give each server's requests per second and the ratio of their times.
+void BM_CachedPagesBesideSimulated(benchmark::State& state) {
+    static PriceModel model(true, 30);
+    Served simulated([](httplib::Server& server) { InstallRoutes(server, model); });
+    testing::FakeLiveSource fake;
+    // A clock that stands still: every page after the first twenty comes from the cache.
+    Gateway gateway(fake, [] { return std::chrono::steady_clock::time_point{}; });
+    httplib::Client toSimulated("127.0.0.1", simulated.Port());
+    httplib::Client toGateway("127.0.0.1", gateway.served.Port());
+    toSimulated.set_keep_alive(true);
+    toGateway.set_keep_alive(true);
+    for (int i = 0; i < kShares; ++i) toGateway.Get(PagePath(i));
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration simulatedTime{}, gatewayTime{};
+    int i = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto a = toSimulated.Get(PagePath(i));
+        const auto t1 = Clock::now();
+        auto b = toGateway.Get(PagePath(i));
+        const auto t2 = Clock::now();
+        if (!a || !b || a->status != 200 || b->body.find("100.50") == std::string::npos) {
+            state.SkipWithError("no page");
+            break;
+        }
+        simulatedTime += t1 - t0;
+        gatewayTime += t2 - t1;
+        i = (i + 1) % kShares;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double simulatedSeconds = std::chrono::duration<double>(simulatedTime).count();
+    const double gatewaySeconds = std::chrono::duration<double>(gatewayTime).count();
+    if (simulatedSeconds > 0 && gatewaySeconds > 0) {
+        state.counters["simulated_per_s"] = n / simulatedSeconds;
+        state.counters["gateway_per_s"] = n / gatewaySeconds;
+        state.counters["ratio"] = gatewaySeconds / simulatedSeconds;
+    }
+    state.counters["upstream_calls"] = UpstreamCalls(fake);
+}
+BENCHMARK(BM_CachedPagesBesideSimulated)->UseRealTime()->MinTime(3.0);
+
+// A hundred clients, each asking once for the same twenty shares, all at about the same time,
+// through a gateway on the real clock.
+void BM_HundredClientsTwentyShares(benchmark::State& state) {
+    constexpr int kClients = 100;
+    int upstream = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        testing::FakeLiveSource fake;
+        Gateway gateway(fake, SteadyNow);
+        std::atomic<int> failed{0};
+        state.ResumeTiming();
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&, c] {
+                httplib::Client client("127.0.0.1", gateway.served.Port());
+                client.set_keep_alive(true);
+                for (int k = 0; k < kShares; ++k) {
+                    auto result = client.Get(PagePath((c + k) % kShares));
+                    if (!result || result->body.find("100.50") == std::string::npos) ++failed;
+                }
+            });
+        }
+        for (std::thread& client : clients) client.join();
+        state.PauseTiming();
+        upstream = UpstreamCalls(fake);
+        if (failed > 0) state.SkipWithError("a page without the price");
+        state.ResumeTiming();
+    }
+    state.counters["upstream_calls"] = upstream;
+    state.SetItemsProcessed(state.iterations() * kClients * kShares);
+}
+BENCHMARK(BM_HundredClientsTwentyShares)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quotelark::quoteserver
+
+BENCHMARK_MAIN();

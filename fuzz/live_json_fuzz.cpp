@@ -1,0 +1,32 @@
+// libFuzzer target: the readers of the public quote sources' JSON answers take any bytes. Each
+// input goes to every reader; a reader must return, never throw or read out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "LiveJson.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    using namespace quotelark::quoteserver;
+
+    const ChartReading chart = ReadChartAnswer(text);
+    for (std::size_t i = 1; i < chart.closes.size(); ++i) {
+        if (chart.closes[i - 1].day >= chart.closes[i].day)
+            __builtin_trap();  // one per day, in order
+    }
+    if (chart.kind == ChartReading::Kind::Quote && !(chart.price >= 0)) __builtin_trap();
+
+    const NasdaqInfoReading info = ReadNasdaqInfo(text);
+    if (info.ok && info.price.empty()) __builtin_trap();
+
+    const NasdaqHistoryReading history = ReadNasdaqHistory(text);
+    for (std::size_t i = 1; i < history.closes.size(); ++i) {
+        if (history.closes[i - 1].day >= history.closes[i].day) __builtin_trap();
+    }
+
+    // The text helpers see the same bytes.
+    (void)PlainAmount(text);
+    (void)DayOfUsDate(text);
+    return 0;
+}

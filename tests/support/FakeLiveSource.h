@@ -1,0 +1,275 @@
+#pragma once
+// A stand-in for the public quote sources on a loopback port: the primary source's v8 chart
+// answers and its cookie and crumb addresses, and the fallback's info and historical answers,
+// in the shapes the real ones have. It counts every request by kind and share.
+//
+// Primary symbols served: AAPL (USD), VOD.L (GBp), 7203.T (JPY, priceHint 1), 6758.T (JPY,
+// priceHint 0), BRK-B (USD, no priceHint), FLAKY.L (a price until Fail("FLAKY.L") is set),
+// NOSUCH (not found), GUARD / GUARD.L (429 until asked with the cookie and crumb), HTML / HTML.L
+// (a page that is not JSON), FAIL / FAIL.L (status 500), HANG.L (answers only when released), BIG.L
+// and BIGCHUNKED.L (5 MiB bodies, with and without a length), SLOW*.L (answer after Release()), PX*
+// (USD, 100.50, for benchmarks). Every other symbol answers like NOSUCH. The fallback knows every
+// US symbol at "$1,217.91".
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quotelark::testing {
+
+// The v8 chart answer: 'closes' are JSON values ("null" for a missing one), one a day from day
+// 'firstDay' (days since 1970-01-01), each stamped at 09:30 exchange time.
+inline std::string ChartJson(const std::string& symbol, const std::string& currency,
+                             const std::string& price, const std::string& priceHint, int gmtOffset,
+                             int firstDay, const std::vector<std::string>& closes) {
+    std::string times, values;
+    long long last = 0;
+    for (std::size_t i = 0; i < closes.size(); ++i) {
+        last = (firstDay + static_cast<long long>(i)) * 86400 + 9 * 3600 + 1800 - gmtOffset;
+        times += (i ? "," : "") + std::to_string(last);
+        values += (i ? "," : "") + closes[i];
+    }
+    return R"({"chart":{"result":[{"meta":{"currency":")" + currency + R"(","symbol":")" + symbol +
+           R"(","exchangeName":"X","instrumentType":"EQUITY","regularMarketTime":)" +
+           std::to_string(last + 6 * 3600) + R"(,"gmtoffset":)" + std::to_string(gmtOffset) +
+           R"(,"regularMarketPrice":)" + price +
+           (priceHint.empty() ? "" : R"(,"priceHint":)" + priceHint) +
+           R"(,"dataGranularity":"1d","range":"1y"},"timestamp":[)" + times +
+           R"(],"indicators":{"quote":[{"close":[)" + values +
+           R"(],"open":[],"volume":[]}],)"
+           R"("adjclose":[{"adjclose":[)" +
+           values + R"(]}]}}],"error":null}})";
+}
+
+inline const char* const kNotFoundJson =
+    R"({"chart":{"result":null,"error":{"code":"Not Found","description":"No data found, symbol may be delisted"}}})";
+
+// n closes wandering around 'around', the one at 'nullAt' null.
+inline std::vector<std::string> Closes(int n, double around, int nullAt = -1) {
+    std::vector<std::string> closes;
+    for (int i = 0; i < n; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", around + (i % 17) - 8 + i * 0.01);
+        closes.push_back(i == nullAt ? "null" : text);
+    }
+    return closes;
+}
+
+inline constexpr int kFixtureLastDay = 20802;  // 2026-12-15
+inline constexpr int kFixtureDays = 250;
+inline constexpr int kFixtureFirstDay = kFixtureLastDay - kFixtureDays + 1;
+
+class FakeLiveSource {
+  public:
+    static constexpr const char* kCookie = "A3=d=fakecookie";
+    static constexpr const char* kCrumb = "Fk/crumb.1";
+
+    FakeLiveSource() {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        server_.Get(
+            R"(/v8/finance/chart/([^/]+))",
+            [this](const httplib::Request& req, httplib::Response& res) { Chart(req, res); });
+        server_.Get("/fc", [this](const httplib::Request&, httplib::Response& res) {
+            Note("cookie");
+            res.status = 404;
+            res.set_header("Set-Cookie", std::string(kCookie) + "; Path=/");
+            res.set_content("<html>not here</html>", "text/html");
+        });
+        server_.Get(
+            "/v1/test/getcrumb", [this](const httplib::Request& req, httplib::Response& res) {
+                Note("crumb");
+                if (crumbRefused) {
+                    res.set_content("Too Many Requests", "text/plain");
+                } else if (req.get_header_value("Cookie").find(kCookie) == std::string::npos) {
+                    res.status = 403;
+                } else {
+                    res.set_content(kCrumb, "text/plain");
+                }
+            });
+        server_.Get(R"(/nasdaq/api/quote/([^/]+)/info)", [this](const httplib::Request& req,
+                                                                httplib::Response& res) {
+            Note("info:" + req.matches[1].str());
+            res.set_content(
+                R"({"data":{"symbol":")" + req.matches[1].str() +
+                    R"(","primaryData":{"lastSalePrice":"$1,217.91","netChange":"+1.20"}},"message":null,"status":{"rCode":200}})",
+                "application/json");
+        });
+        server_.Get(R"(/nasdaq/api/quote/([^/]+)/historical)", [this](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+            Note("history:" + req.matches[1].str());
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                lastHistoryQuery_ =
+                    req.get_param_value("fromdate") + ".." + req.get_param_value("todate");
+            }
+            res.set_content(R"({"data":{"symbol":"X","totalRecords":3,"tradesTable":{"rows":[)"
+                            R"({"date":"12/15/2026","close":"$1,217.91","volume":"1"},)"
+                            R"({"date":"12/14/2026","close":"$1,201.00","volume":"1"},)"
+                            R"({"date":"12/11/2026","close":"$1,190.50","volume":"1"}]}}})",
+                            "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FakeLiveSource() {
+        Release();
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string CookieBase() const { return Base() + "/fc"; }
+    std::string NasdaqBase() const { return Base() + "/nasdaq"; }
+
+    // Requests so far: "chart:AAPL", "cookie", "crumb", "info:FAIL", "history:FAIL".
+    int Count(const std::string& what) const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = counts_.find(what);
+        return it == counts_.end() ? 0 : it->second;
+    }
+    int MostChartsAtOnce() const { return mostAtOnce_; }
+    std::string LastChartQuery(const std::string& symbol) const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = lastQuery_.find(symbol);
+        return it == lastQuery_.end() ? "" : it->second;
+    }
+    std::string LastHistoryQuery() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return lastHistoryQuery_;
+    }
+    // From now on the symbol answers with status 500.
+    void Fail(const std::string& symbol) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        failing_.insert(symbol);
+    }
+    // Lets the held answers (HANG.L, SLOW*.L) go.
+    void Release() {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            released_ = true;
+        }
+        releasedChanged_.notify_all();
+    }
+
+    std::atomic<bool> crumbRefused{false};
+
+  private:
+    void Note(const std::string& what) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        ++counts_[what];
+    }
+
+    void Chart(const httplib::Request& req, httplib::Response& res) {
+        const std::string symbol = req.matches[1].str();
+        const bool withCrumb = req.get_param_value("crumb") == kCrumb &&
+                               req.get_header_value("Cookie").find(kCookie) != std::string::npos;
+        bool failing = false;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            ++counts_["chart:" + symbol];
+            lastQuery_[symbol] = req.target;
+            failing = failing_.count(symbol) > 0;
+            mostAtOnce_ = std::max(mostAtOnce_.load(), ++atOnce_);
+        }
+        struct Leave {
+            FakeLiveSource* self;
+            ~Leave() {
+                std::lock_guard<std::mutex> guard(self->mutex_);
+                --self->atOnce_;
+            }
+        } leave{this};
+
+        const std::string json = "application/json";
+        if (failing || symbol == "FAIL" || symbol == "FAIL.L") {
+            res.status = 500;
+            res.set_content(
+                R"({"chart":{"result":null,"error":{"code":"Internal","description":"x"}}})", json);
+        } else if (symbol == "AAPL") {
+            res.set_content(ChartJson("AAPL", "USD", "231.4", "2", -18000, kFixtureFirstDay,
+                                      Closes(kFixtureDays, 230, 100)),
+                            json);
+        } else if (symbol == "VOD.L") {
+            res.set_content(ChartJson("VOD.L", "GBp", "72.46", "2", 0, kFixtureFirstDay,
+                                      Closes(kFixtureDays, 72)),
+                            json);
+        } else if (symbol == "7203.T") {
+            res.set_content(ChartJson("7203.T", "JPY", "2875.5", "1", 32400, kFixtureFirstDay,
+                                      Closes(kFixtureDays, 2870)),
+                            json);
+        } else if (symbol == "6758.T") {
+            res.set_content(ChartJson("6758.T", "JPY", "3120.4", "0", 32400, kFixtureFirstDay,
+                                      Closes(kFixtureDays, 3100)),
+                            json);
+        } else if (symbol == "BRK-B") {
+            res.set_content(ChartJson("BRK-B", "USD", "502.1", "", -18000, kFixtureFirstDay,
+                                      Closes(kFixtureDays, 500)),
+                            json);
+        } else if (symbol == "FLAKY.L") {
+            res.set_content(ChartJson("FLAKY.L", "GBp", "150.25", "2", 0, kFixtureFirstDay,
+                                      Closes(kFixtureDays, 150)),
+                            json);
+        } else if (symbol.rfind("PX", 0) == 0) {
+            res.set_content(ChartJson(symbol, "USD", "100.5", "2", -18000, kFixtureFirstDay,
+                                      Closes(kFixtureDays, 100)),
+                            json);
+        } else if (symbol == "GUARD" || symbol == "GUARD.L") {
+            if (withCrumb) {
+                res.set_content(ChartJson(symbol, "USD", "55.5", "2", -18000, kFixtureFirstDay,
+                                          Closes(kFixtureDays, 55)),
+                                json);
+            } else {
+                res.status = 429;
+                res.set_content("Too Many Requests", "text/plain");
+            }
+        } else if (symbol == "HTML" || symbol == "HTML.L") {
+            res.set_content("<!doctype html><html><body>Please wait</body></html>", "text/html");
+        } else if (symbol == "HANG.L" || symbol.rfind("SLOW", 0) == 0) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            releasedChanged_.wait_for(lock, std::chrono::seconds(symbol == "HANG.L" ? 30 : 10),
+                                      [this] { return released_; });
+            lock.unlock();
+            res.set_content(ChartJson(symbol, "GBp", "10", "2", 0, kFixtureFirstDay, Closes(5, 10)),
+                            json);
+        } else if (symbol == "BIG.L") {
+            res.set_content(std::string(5 << 20, ' ') + "{}", json);
+        } else if (symbol == "BIGCHUNKED.L") {
+            res.set_chunked_content_provider(json, [](std::size_t offset, httplib::DataSink& sink) {
+                const std::string block(64 << 10, ' ');
+                if (offset >= (5u << 20)) {
+                    sink.done();
+                } else {
+                    sink.write(block.data(), block.size());
+                }
+                return true;
+            });
+        } else {
+            res.status = 404;
+            res.set_content(kNotFoundJson, json);
+        }
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable releasedChanged_;
+    bool released_ = false;
+    std::map<std::string, int> counts_;
+    std::map<std::string, std::string> lastQuery_;
+    std::string lastHistoryQuery_;
+    std::set<std::string> failing_;
+    int atOnce_ = 0;
+    std::atomic<int> mostAtOnce_{0};
+};
+
+}  // namespace quotelark::testing

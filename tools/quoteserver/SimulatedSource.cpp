@@ -1,0 +1,45 @@
+#include "SimulatedSource.h"
+
+#include <cstdio>
+
+namespace quotelark::quoteserver {
+
+namespace {
+
+constexpr int kYearOfWeekdays = 261;
+
+bool IsWeekday(std::int32_t day) { return ((day + 3) % 7 + 7) % 7 < 5; }  // 1970-01-01: Thursday
+
+}  // namespace
+
+SimulatedSource::SimulatedSource(const PriceModel& model, DateClock today)
+    : model_(model), today_(std::move(today)) {}
+
+SourceAnswer SimulatedSource::Lookup(const ShareSymbol& symbol, bool withHistory) {
+    if (symbol.code == kCodeNoPage) return SourceAnswer::NotFound("no such share");
+    if (symbol.code == kCodeNoPrice) return SourceAnswer::Failed("no price for this share");
+
+    const std::string key = symbol.Key();
+    const std::int64_t step = model_.CurrentStep();
+    const double price = model_.PriceAt(key, step);
+    ShareQuote quote;
+    quote.price = FormatPrice(price);
+    if (symbol.code == kCodeEmpty) quote.price.clear();
+    if (symbol.code == kCodeComma) quote.price = FormatPriceGrouped(price + 1000.0);
+    char change[32];
+    std::snprintf(change, sizeof change, "%+.2f", price - model_.PriceAt(key, step - 1));
+    quote.change = change;
+
+    if (withHistory) {
+        const std::vector<double> prices = model_.History(key, step, kYearOfWeekdays, 1);
+        quote.closes.resize(prices.size());
+        std::int32_t day = today_();
+        for (std::size_t i = prices.size(); i-- > 0;) {
+            while (!IsWeekday(day)) --day;
+            quote.closes[i] = {day--, prices[i]};
+        }
+    }
+    return SourceAnswer::Found(std::move(quote));
+}
+
+}  // namespace quotelark::quoteserver
