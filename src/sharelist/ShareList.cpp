@@ -12,6 +12,7 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kTab = '\t';
 constexpr char kComma = ',';
+constexpr std::string_view kLineEnds = "\r\n";
 
 }  // namespace
 
@@ -19,15 +20,15 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t cr = bytes.find(kCr, start);
-        if (cr == std::string_view::npos) {
+        std::size_t end = bytes.find_first_of(kLineEnds, start);
+        if (end == std::string_view::npos) {
             // The last line, without a line ending.
             lines.emplace_back(bytes.substr(start));
             break;
         }
-        lines.emplace_back(bytes.substr(start, cr - start));
-        start = cr + 1;
-        if (start < bytes.size() && bytes[start] == kLf) ++start;
+        lines.emplace_back(bytes.substr(start, end - start));
+        start = end + 1;
+        if (bytes[end] == kCr && start < bytes.size() && bytes[start] == kLf) ++start;
     }
     return lines;
 }
