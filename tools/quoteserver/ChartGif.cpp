@@ -102,10 +102,12 @@ std::vector<std::uint8_t> DrawChartGif(const std::vector<double>& prices, int pe
     canvas.VLine(left, top, bottom, kAxis);
 
     if (!prices.empty()) {
-        auto [low, high] = std::minmax_element(prices.begin(), prices.end());
-        double span = *high - *low > 0 ? *high - *low : 1.0;
+        const auto range = std::minmax_element(prices.begin(), prices.end());
+        const double low = *range.first;
+        const double high = *range.second;
+        double span = high - low > 0 ? high - low : 1.0;
         auto yOf = [&](double price) {
-            return bottom - static_cast<int>(std::lround((price - *low) / span * (bottom - top)));
+            return bottom - static_cast<int>(std::lround((price - low) / span * (bottom - top)));
         };
         auto xOf = [&](std::size_t i) {
             return prices.size() < 2
@@ -128,8 +130,8 @@ std::vector<std::uint8_t> DrawChartGif(const std::vector<double>& prices, int pe
                 canvas.VLine(x, ya + 1, (x == x1 ? ya : yb) + 1, line);
             }
         }
-        canvas.Text(4, top - 4, FormatPrice(*high), kText);
-        canvas.Text(4, bottom - 6, FormatPrice(*low), kText);
+        canvas.Text(4, top - 4, FormatPrice(high), kText);
+        canvas.Text(4, bottom - 6, FormatPrice(low), kText);
     }
     return Encode(canvas);
 }
