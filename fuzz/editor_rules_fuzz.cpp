@@ -49,10 +49,11 @@ EntryBoxes BoxesWithoutSeparators(const EntryBoxes& typed) {
 // Adds the boxes; checks what the list then holds.
 void AddAndCheck(EditorList& list, const EntryBoxes& boxes) {
     const std::size_t before = list.Items().size();
-    const bool added = list.Add(boxes);
-    Expect(!added || !boxes.share.empty(), "no entry without a share code");
-    Expect(list.Items().size() == before + (added ? 1 : 0), "one item a time");
+    list.Add(boxes);
+    const bool added = list.Items().size() > before;
+    Expect(list.Items().size() <= before + 1, "one item a time");
     if (!added) return;
+    Expect(!boxes.share.empty(), "no entry without a share code");
     const std::string stored = StripTabs(list.Items().back());
     const std::vector<std::string> fields = SplitFields(stored);
     Expect(fields.size() == 6, "an added entry has six fields");
@@ -93,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             if (AnyHoldsSeparator(typed)) {
                 // Whatever becomes of such an entry, it is taken out again before the save.
-                if (list.Add(typed)) list.Delete(list.Items().size() - 1);
+                const std::size_t before = list.Items().size();
+                list.Add(typed);
+                if (list.Items().size() > before) list.Delete(before);
             }
             AddAndCheck(list, BoxesWithoutSeparators(typed));
         } else if (command == 1) {
