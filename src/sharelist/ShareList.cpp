@@ -12,7 +12,6 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kTab = '\t';
 constexpr char kComma = ',';
-constexpr std::string_view kLineEnds = "\r\n";
 
 }  // namespace
 
@@ -20,13 +19,10 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of(kLineEnds, start);
-        if (end == std::string_view::npos) {
-            // The last line, without a line ending.
-            lines.emplace_back(bytes.substr(start));
-            break;
-        }
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != kCr && bytes[end] != kLf) ++end;
         lines.emplace_back(bytes.substr(start, end - start));
+        if (end == bytes.size()) break;  // the last line, without a line ending
         start = end + 1;
         if (bytes[end] == kCr && start < bytes.size() && bytes[start] == kLf) ++start;
     }
