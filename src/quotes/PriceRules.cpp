@@ -1,5 +1,6 @@
 #include "quotes/PriceRules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +41,29 @@ int ReadDigits(NumberReader& reader, std::string& out) {
     return count;
 }
 
+// The power of ten of the first significant digit of a number as read above (sign, digits with
+// at most one '.', then perhaps 'e', a sign and digits): 2 for "123.4", -3 for "0.00123", 1 for
+// "0.5e2". Exponents are capped far beyond the range of a double. Only for a number with a digit
+// other than 0.
+long long DecimalOrder(std::string_view number) {
+    constexpr long long kExponentCap = 1'000'000'000'000;
+    const std::size_t e = number.find('e');
+    std::string_view mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = number.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && !IsDigit(digits.front())) digits.remove_prefix(1);
+        for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), kExponentCap);
+        if (negative) exponent = -exponent;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    const long long place = first < point ? static_cast<long long>(point - first) - 1
+                                          : -static_cast<long long>(first - point);
+    return place + exponent;
+}
+
 }  // namespace
 
 double LeadingNumberValue(std::string_view text) {
@@ -78,8 +102,10 @@ double LeadingNumberValue(std::string_view text) {
     (void)end;
     if (error == std::errc::result_out_of_range) {
         // from_chars leaves the value alone; huge magnitudes read as infinity, tiny ones as 0.
+        // Which one it is shows in the place of the first significant digit, not in the
+        // exponent alone: "." followed by 400 zeros and a 1 is tiny, and so is "1000e-400".
         bool negative = number.front() == '-';
-        bool tiny = number.find("e-") != std::string::npos;
+        bool tiny = DecimalOrder(number) < 0;
         value = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
     }
     return value;

@@ -19,15 +19,12 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t cr = bytes.find(kCr, start);
-        if (cr == std::string_view::npos) {
-            // The last line, without a line ending.
-            lines.emplace_back(bytes.substr(start));
-            break;
-        }
-        lines.emplace_back(bytes.substr(start, cr - start));
-        start = cr + 1;
-        if (start < bytes.size() && bytes[start] == kLf) ++start;
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != kCr && bytes[end] != kLf) ++end;
+        lines.emplace_back(bytes.substr(start, end - start));
+        if (end == bytes.size()) break;  // the last line, without a line ending
+        start = end + 1;
+        if (bytes[end] == kCr && start < bytes.size() && bytes[start] == kLf) ++start;
     }
     return lines;
 }

@@ -14,9 +14,10 @@ namespace quotelark {
 // Share indexes are 16-bit: the list holds at most this many entries.
 inline constexpr int kMaxShares = 32767;
 
-// The line rules of the data file: a line runs up to the next CR, and a LF right after that
-// CR belongs to the line ending. A bare LF stays in the line. The last line may end without a
-// line ending; a file that ends with CR LF yields no further empty line.
+// The line rules of the data file: a line runs up to the next CR or LF. CR LF is one line
+// ending; a CR alone and a LF alone (a file from a Unix text editor) each end a line as well,
+// since no entry can hold either. The last line may end without a line ending; a file that ends
+// with a line ending yields no further empty line. The program itself always writes CR LF.
 std::vector<std::string> SplitLines(std::string_view bytes);
 
 // The file content for these entries: each entry unchanged, followed by CR LF.

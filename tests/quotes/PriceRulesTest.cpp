@@ -48,6 +48,37 @@ TEST(LeadingNumberValueTest, ReadsTheLeadingNumber) {
     }
 }
 
+// Past the range of a double a number reads as infinity or 0 by its size, whatever its exponent
+// looks like; long digit runs inside the range read as their value.
+TEST(LeadingNumberValueTest, OutOfRangeReadsAsTheExtremeOfItsSize) {
+    const std::string zeros(400, '0');
+    struct Case {
+        std::string text;
+        double value;
+    } cases[] = {
+        {"." + std::string(323, '0') + "1", 0},
+        {"-." + zeros + "1", 0},
+        {"0." + zeros + "1", 0},
+        {"." + std::string(350, '0') + "1e+10", 0},
+        {"1" + zeros, HUGE_VAL},
+        {"-1" + zeros, -HUGE_VAL},
+        {"1" + zeros + ".5", HUGE_VAL},
+        {"1" + zeros + "e-800", 0},
+        {"1000e-400", 0},
+        {"0.001e400", HUGE_VAL},
+        {"1e99999999999999999999999", HUGE_VAL},
+        {"1e-99999999999999999999999", 0},
+        {zeros + "1e999", HUGE_VAL},
+        {"0." + zeros + "1e500", 1e99},
+        {"1" + zeros + "e-100", 1e300},
+        {"1" + zeros + "D-100", 1e300},
+        {std::string(30, '0') + "12.5", 12.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LeadingNumberValue(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
 TEST(NeedsFirstPriceTest, StoredPriceThatIsNoNumberOrZeroIsReplaced) {
     fakes::FakeLocale locale;
     struct Case {

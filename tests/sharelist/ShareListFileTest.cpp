@@ -45,8 +45,8 @@ TEST_F(ShareListFileTest, DataFileExistsAnswersWithAFlag) {
 TEST_F(ShareListFileTest, LoadAppendsEveryLineAsReadAndCountsThem) {
     files.files[kPath] = "ABC,300.00,,30,GB,0\r\n\r\nX\nY,1\r\n\r\n";
     Lines lstshares = {"already there"};
-    EXPECT_EQ(file.LoadShareList(lstshares), 4);
-    EXPECT_EQ(lstshares, (Lines{"already there", "ABC,300.00,,30,GB,0", "", "X\nY,1", ""}));
+    EXPECT_EQ(file.LoadShareList(lstshares), 5);
+    EXPECT_EQ(lstshares, (Lines{"already there", "ABC,300.00,,30,GB,0", "", "X", "Y,1", ""}));
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(file.WriteBackAllowed());
 }
@@ -135,7 +135,7 @@ TEST_F(ShareListFileTest, FailedWriteKeepsTheOldFileAndTellsWhy) {
 }
 
 TEST_F(ShareListFileTest, WrittenListLoadsBackUnchanged) {
-    const Lines entries = {"ABC,300.00,,30,GB,0", "", "\tT,1,2", "x\n", "a,b,c,d,e,f,g"};
+    const Lines entries = {"ABC,300.00,,30,GB,0", "", "\tT,1,2", "x\xe9", "a,b,c,d,e,f,g"};
     ASSERT_TRUE(file.WriteShareList(entries));
     EXPECT_EQ(Load(), entries);
     EXPECT_EQ(count, 5);
@@ -156,7 +156,7 @@ TEST_F(ShareListFileTest, DamagedFilesLoadWithoutWritingAnything) {
         {"NUL bytes", std::string(1000, '\0') + "\r\n" + std::string(10, '\0'), 2},
         {"10 MB line", std::string(10 << 20, 'A'), 1},
         {"only CRs", std::string(50000, '\r'), kMaxShares},
-        {"only LFs", std::string(50000, '\n'), 1},
+        {"only LFs", std::string(50000, '\n'), kMaxShares},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

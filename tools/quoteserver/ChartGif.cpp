@@ -194,10 +194,12 @@ std::vector<std::uint8_t> DrawChartGif(const std::vector<DatedClose>& closes, in
     };
 
     if (!prices.empty()) {
-        auto [low, high] = std::minmax_element(prices.begin(), prices.end());
-        double span = *high - *low > 0 ? *high - *low : 1.0;
+        const auto range = std::minmax_element(prices.begin(), prices.end());
+        const double low = *range.first;
+        const double high = *range.second;
+        double span = high - low > 0 ? high - low : 1.0;
         auto yOf = [&](double price) {
-            return bottom - static_cast<int>(std::lround((price - *low) / span * (bottom - top)));
+            return bottom - static_cast<int>(std::lround((price - low) / span * (bottom - top)));
         };
         GifByteType line = period == 1 ? kMonth : period == 2 ? kQuarter : kYear;
         for (std::size_t i = 0; i < prices.size(); ++i) {
@@ -215,8 +217,8 @@ std::vector<std::uint8_t> DrawChartGif(const std::vector<DatedClose>& closes, in
                 canvas.VLine(x, ya + 1, (x == x1 ? ya : yb) + 1, line);
             }
         }
-        canvas.Text(4, top - 4, FormatPrice(*high), kText);
-        canvas.Text(4, bottom - 6, FormatPrice(*low), kText);
+        canvas.Text(4, top - 4, FormatPrice(high), kText);
+        canvas.Text(4, bottom - 6, FormatPrice(low), kText);
     }
 
     // Date marks: a tick below the axis, the label centred under it where it does not run into
