@@ -20,8 +20,8 @@ echo "== unpacked $deb"
 desktop-file-validate "$work/root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml"
 
-# The installed tree is read-only for its user, as under /usr. root may write anywhere, so as
-# root the test runs as the unprivileged user nobody.
+# The installed tree is read-only for its user, as under /usr; as root, the test runs as the
+# unprivileged user nobody, as a desktop user would run it.
 chmod -R a-w "$work/root"
 cp build/tests/e2e_installed_test "$work/"
 mkdir -m 777 "$work/home" "$work/tmp"

@@ -16,6 +16,10 @@ inline constexpr const char* kIconSell = "sell.ico";
 // The program's own icon, shown until a share's first status picture is loaded.
 inline constexpr const char* kProgramIcon = "quotelark.ico";
 
+// Beside an installed program: its folder is the system's, never the place for a user's data,
+// even for a user who could write there.
+inline constexpr const char* kInstalledMarker = "quotelark.installed";
+
 // The splash window's picture, and its own program.
 inline constexpr const char* kSplashPicture = "splash.jpg";
 inline constexpr const char* kSplashHelper = "quotelark-splash";

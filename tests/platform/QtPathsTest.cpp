@@ -38,6 +38,19 @@ TEST(QtPathsTest, ProgramFolderThatCannotBeWrittenSendsTheDataToTheUsersFolder) 
     EXPECT_TRUE(QFileInfo(user).isDir()) << "the user's folder is made";
 }
 
+TEST(QtPathsTest, InstalledProgramSendsTheDataToTheUsersFolderEvenWhereItCouldWrite) {
+    QTemporaryDir root;
+    const QString program = root.path() + "/lib/quotelark";
+    ASSERT_TRUE(QDir().mkpath(program));
+    QFile marker(program + "/quotelark.installed");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    const QString user = root.path() + "/home/.local/share/quotelark";
+    ProgramPaths paths = ResolveProgramPaths(program, user);
+    EXPECT_EQ(paths.dataFolder, user.toStdString() + "/");
+    EXPECT_FALSE(QFileInfo::exists(program + "/quotelark.dat"));
+}
+
 TEST(QtPathsTest, MissingProgramFolderSendsTheDataToTheUsersFolder) {
     QTemporaryDir root;
     const QString user = root.path() + "/user";

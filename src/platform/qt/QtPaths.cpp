@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "common/ProgramFiles.h"
+
 namespace quotelark {
 
 namespace {
@@ -20,7 +22,8 @@ ProgramPaths ResolveProgramPaths(const QString& programFolder, const QString& us
     ProgramPaths paths;
     paths.programFolder = FolderPath(programFolder);
     QFileInfo program(programFolder);
-    if (program.isDir() && program.isWritable()) {
+    const bool installed = QFileInfo::exists(QDir(programFolder).filePath(kInstalledMarker));
+    if (program.isDir() && program.isWritable() && !installed) {
         paths.dataFolder = paths.programFolder;
     } else {
         QDir().mkpath(userDataFolder);

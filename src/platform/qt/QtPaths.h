@@ -6,8 +6,9 @@
 namespace quotelark {
 
 // The program folder is the folder of the executable. The share list and the settings file lie
-// there when that folder can be written; otherwise (a system-wide install) they lie in the
-// user's application data folder, which is made when missing.
+// there when that folder can be written and is no installed program's (which holds the marker
+// kInstalledMarker); otherwise they lie in the user's application data folder, which is made
+// when missing.
 ProgramPaths ResolveProgramPaths();
 
 // The same rule for a given program folder and user data folder (both without a final '/').
