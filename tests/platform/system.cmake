@@ -12,3 +12,9 @@ quotelark_test(resources_tests QT SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ResourcesTest.cpp
     LIBS quotelark_icofile)
 add_dependencies(resources_tests quotelark_resources)
+
+# A body far beyond the cap, sent at loopback speed, ends the request with peak resident memory
+# below 64 MB; the transfer runs in a child process of the test program.
+quotelark_test(transfer_memory_tests QT SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/TransferMemoryTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/memory_probe_main.cpp)

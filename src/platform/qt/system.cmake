@@ -8,4 +8,5 @@ target_sources(quotelark_qt PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QtSettingsSource.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtProcess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtTicker.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/QtShell.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/QtShell.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtDiagnostics.cpp)
