@@ -13,6 +13,7 @@
 #include "QuoteServer.h"
 #include "charts/ChartDownload.h"
 #include "platform/qt/QtClock.h"
+#include "platform/qt/QtDiagnostics.h"
 #include "platform/qt/QtFileSystem.h"
 #include "platform/qt/QtLocale.h"
 #include "platform/qt/QtTransfer.h"
@@ -84,7 +85,9 @@ void RunLoads(benchmark::State& bench, Transfer& transfer) {
     QtClock clock;
     QtLocale locale;
     ChartDownloader charts(state, transfer, files, address);
-    ShareUpdater updater(state, connection, transfer, display, charts, clock, locale, address);
+    QtDiagnostics diagnostics;
+    ShareUpdater updater(state, connection, transfer, display, charts, clock, locale, address,
+                         diagnostics);
     std::string priceBox;
     for (auto _ : bench) {
         std::vector<std::string> lstshares;

@@ -18,6 +18,7 @@
 #include "common/SharedState.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtConnectionState.h"
+#include "platform/qt/QtDiagnostics.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtFileSystem.h"
 #include "platform/qt/QtInstanceLock.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     QtTicker timer1;
     QtShell shell;
     QtTrayHost trayHost(paths.programFolder);
+    QtDiagnostics diagnostics;
 
     // A second instance ends silently before anything is asked of the desktop; the start-up
     // sequence asks again and finds the lock already held by this process.
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
     TrayIcons trayIcons(trayHost, paths.programFolder);
     ChartDownloader charts(state, transfer, files, addresses.ChartServerAddress);
     ShareUpdater shareUpdater(state, connection, transfer, trayIcons, charts, clock, locale,
-                              addresses.QuoteServerAddress);
+                              addresses.QuoteServerAddress, diagnostics);
     RefreshScheduler scheduler(state);
 
     // The windows reach the controller, made below, through this pointer.

@@ -7,6 +7,7 @@
 #include "common/SharedState.h"
 #include "platform/Clock.h"
 #include "platform/ConnectionState.h"
+#include "platform/Diagnostics.h"
 #include "platform/Locale.h"
 #include "platform/Transfer.h"
 #include "quotes/ShareUpdate.h"
@@ -14,17 +15,21 @@
 
 namespace quotelark {
 
-// The update of one share from the quote server.
+// The update of one share from the quote server. Each update's outcome is one debug line of
+// the update subsystem.
 class ShareUpdater : public ShareUpdate {
   public:
     ShareUpdater(SharedState& state, ConnectionState& connection, Transfer& transfer,
                  StatusDisplay& display, ChartDownloader& charts, Clock& clock, Locale& locale,
-                 std::string quoteServerAddress);
+                 std::string quoteServerAddress, Diagnostics& diagnostics);
 
     void UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
                      std::string& priceBox) override;
 
   private:
+    void Report(std::int16_t index, const std::vector<std::string>& fields,
+                const std::string& outcome);
+
     SharedState& state_;
     ConnectionState& connection_;
     Transfer& transfer_;
@@ -33,6 +38,7 @@ class ShareUpdater : public ShareUpdate {
     Clock& clock_;
     Locale& locale_;
     std::string quoteServerAddress_;
+    Diagnostics& diagnostics_;
 };
 
 }  // namespace quotelark

@@ -4,6 +4,9 @@
 
 #include <QTimer>
 
+#include <regex>
+
+#include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 
 namespace quotelark {
@@ -52,8 +55,11 @@ TEST_F(QtTransferTest, BodyOfExactlyTheCapArrives) {
 
 struct FailureCase {
     const char* name;
-    const char* path;  // on the test server; a full address when it has a scheme
+    const char* path;    // on the test server; a full address when it has a scheme
+    const char* reason;  // the reason's first word in the log
 };
+
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
 
 class QtTransferFailureTest : public QtTransferTest,
                               public ::testing::WithParamInterface<FailureCase> {};
@@ -85,23 +91,34 @@ TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytes) {
     const size_t at = url.find("CLOSED");
     if (at != std::string::npos) url.replace(at, 6, std::to_string(closedPort));
 
+    testing::LogCapture log;
     EXPECT_EQ(transfer_.FetchText(url), "");
     EXPECT_TRUE(transfer_.FetchBytes(url).empty());
+
+    // Each failure is one warning: the address, the reason, the status, the bytes, the time.
+    const std::regex line(std::string("GET \\S+( \\(redirected from \\S+\\))? failed: ") + GetParam().reason +
+                          ": .+; (HTTP [0-9]+|no HTTP status), [0-9]+ bytes received, [0-9]+ ms");
+    ASSERT_EQ(log.Messages().size(), 2u);
+    for (const auto& message : log.Messages()) {
+        EXPECT_EQ(message.type, QtWarningMsg);
+        EXPECT_EQ(message.category, "quotelark.transfer");
+        EXPECT_TRUE(std::regex_match(message.text, line)) << message.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, QtTransferFailureTest,
     ::testing::Values(
-        FailureCase{"RefusedConnection", "http://127.0.0.1:CLOSED/page"},
-        FailureCase{"OtherScheme", "ftp://127.0.0.1:CLOSED/page"},
-        FailureCase{"LocalFile", "file:///etc/hostname"},
-        FailureCase{"NoScheme", "127.0.0.1:CLOSED/page"}, FailureCase{"NoHost", "http:///page"},
-        FailureCase{"RedirectToFtp", "/to-ftp"}, FailureCase{"RedirectToFile", "/to-file"},
-        FailureCase{"EndlessRedirects", "/loop"}, FailureCase{"AnnouncedBodyOverCap", "/big"},
-        FailureCase{"BodyOverCap", "/big-unannounced"},
+        FailureCase{"RefusedConnection", "http://127.0.0.1:CLOSED/page", "connection"},
+        FailureCase{"OtherScheme", "ftp://127.0.0.1:CLOSED/page", "bad scheme"},
+        FailureCase{"LocalFile", "file:///etc/hostname", "bad scheme"},
+        FailureCase{"NoScheme", "127.0.0.1:CLOSED/page", "bad scheme"}, FailureCase{"NoHost", "http:///page", "bad scheme"},
+        FailureCase{"RedirectToFtp", "/to-ftp", "refused redirect"}, FailureCase{"RedirectToFile", "/to-file", "refused redirect"},
+        FailureCase{"EndlessRedirects", "/loop", "refused redirect"}, FailureCase{"AnnouncedBodyOverCap", "/big", "cap"},
+        FailureCase{"BodyOverCap", "/big-unannounced", "cap"},
         // The server never stops sending: only the deadline ends this one.
-        FailureCase{"ServerDribblesPastTheLimit", "/slow"},
-        FailureCase{"ConnectionCutShort", "/cut"}),
+        FailureCase{"ServerDribblesPastTheLimit", "/slow", "time limit"},
+        FailureCase{"ConnectionCutShort", "/cut", "reset"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WireCase {

@@ -64,9 +64,10 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     QUrl url = QUrl::fromEncoded(QByteArray(wire.data(), qsizetype(wire.size())), QUrl::StrictMode);
     if (!url.isValid() || !IsWebScheme(url)) {
         qCWarning(lcTransfer).noquote()
-            << "GET" << QString::fromStdString(wire)
-            << "failed: bad scheme: not an http or https address with a host; no HTTP status, 0"
-               " bytes received, 0 ms";
+            << QStringLiteral("GET %1 failed: bad scheme: not an http or https address with a "
+                              "host; no HTTP status, 0 bytes received, %2 ms")
+                   .arg(QString::fromStdString(wire))
+                   .arg(elapsed.elapsed());
         return std::nullopt;
     }
 
