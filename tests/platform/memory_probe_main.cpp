@@ -12,6 +12,12 @@
 
 #include "platform/qt/QtTransfer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed memory back, 256 MB of it by default, to catch late uses; held
+// back briefly, resident memory tells again what the transfer keeps.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
+#endif
+
 namespace {
 
 long PeakResidentKilobytes() {

@@ -1,7 +1,8 @@
 // The share update, with the program's own transfer, against a server that answers at random
 // with faults: resets mid-body, truncated bodies, garbage, 500s, redirect loops, redirects to
 // file:, slow answers and oversized answers. No crash; open files end where they started and
-// stay few meanwhile; resident memory grows by less than 1 MB after a warm-up.
+// stay few meanwhile; resident memory (under AddressSanitizer: memory allocated and not freed)
+// grows by less than 1 MB after a warm-up.
 //
 //   soak_tests [--updates N] [--seconds S] [--seed X] [--trace]
 // runs N updates (2,000 by default), or as many as fit in S seconds when that is given; --trace
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +36,8 @@
 #include "quotes/ShareUpdater.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// Freed memory is held back only briefly, so that what stays resident is what is still in use.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
+// The sanitizer runtime's count of bytes allocated and not yet freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace quotelark::soak {
@@ -81,10 +83,14 @@ int OpenFiles() {
     return count - 1;  // the listing's own
 }
 
-// Resident memory in kB, after freed memory has gone back to the system where the allocator
-// lets it.
-long ResidentKilobytes() {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The memory the process holds, in kB: resident memory, after freed memory has gone back to the
+// system. Under AddressSanitizer, whose shadow memory, quarantine and records of allocations
+// grow resident memory by themselves, it is the memory allocated and not yet freed.
+long HeldKilobytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+#if defined(__GLIBC__)
     ::malloc_trim(0);
 #endif
     QFile status("/proc/self/status");
@@ -93,6 +99,7 @@ long ResidentKilobytes() {
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+#endif
 }
 
 // Counts the log's lines by subsystem and reason instead of printing thousands of them.
@@ -156,15 +163,15 @@ int Run(const Settings& settings) {
                 updater.UpdateShare(static_cast<std::int16_t>(updates % kShares), lstshares, priceBox);
                 ++updates;
                 QCoreApplication::processEvents();
-                if (updates == settings.warmUp) residentAfterWarmUp = ResidentKilobytes();
+                if (updates == settings.warmUp) residentAfterWarmUp = HeldKilobytes();
                 if (updates % 50 == 0) filesAtMost = std::max(filesAtMost, OpenFiles());
                 if (settings.trace && updates % 250 == 0) {
-                    std::printf("%ld updates: %ld kB resident, %d open files\n", updates,
-                                ResidentKilobytes(), OpenFiles());
+                    std::printf("%ld updates: %ld kB held, %d open files\n", updates,
+                                HeldKilobytes(), OpenFiles());
                 }
             }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            residentAtEnd = ResidentKilobytes();
+            residentAtEnd = HeldKilobytes();
             QCoreApplication::quit();
         });
         QCoreApplication::exec();
@@ -177,7 +184,7 @@ int Run(const Settings& settings) {
     for (const auto& [line, count] : logged) std::printf("  %6ld  %s\n", count, line.c_str());
     std::printf("open files: %d at start, %d at most, %d at end\n", filesAtStart, filesAtMost,
                 filesAtEnd);
-    std::printf("resident memory: %ld kB after %ld updates, %ld kB at end\n", residentAfterWarmUp,
+    std::printf("memory held: %ld kB after %ld updates, %ld kB at end\n", residentAfterWarmUp,
                 settings.warmUp, residentAtEnd);
 
     int failures = 0;
@@ -192,7 +199,7 @@ int Run(const Settings& settings) {
     // The network layer keeps a few connections and its thread's own handles; no more.
     check(filesAtMost - filesAtStart <= 16, "open files piled up during the run");
     check(updates > settings.warmUp, "the run ended within the warm-up");
-    check(residentAtEnd - residentAfterWarmUp < 1024, "resident memory grew by 1 MB or more");
+    check(residentAtEnd - residentAfterWarmUp < 1024, "memory held grew by 1 MB or more");
     return failures == 0 ? 0 : 1;
 }
 

@@ -76,7 +76,14 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     // Replies left behind by redirects. Each is out of its own signals once the wait has ended,
     // and goes then.
     std::vector<std::unique_ptr<QNetworkReply>> earlier;
-    QByteArray body;
+    // The body as it came, piece by piece: a growing array would be copied as it grew, holding
+    // two copies near the cap. The pieces are joined once the answer is complete.
+    std::vector<QByteArray> pieces;
+    qint64 bodySize = 0;
+    auto append = [&](QByteArray piece) {
+        bodySize += piece.size();
+        pieces.push_back(std::move(piece));
+    };
     qint64 received = 0;  // bytes of the current answer's body, those beyond the cap included
     int status = 0;       // the current answer's HTTP status; 0 before its head has come
     QString failure;      // why the request failed; empty while it has not
@@ -118,13 +125,13 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
             start();
             return;
         }
-        const QByteArray rest = answer->readAll();
+        QByteArray rest = answer->readAll();
         received += rest.size();
-        if (body.size() + rest.size() > bodyCap_) {
-            fail(capReason(body.size() + rest.size(), "a body"));
+        if (bodySize + rest.size() > bodyCap_) {
+            fail(capReason(bodySize + rest.size(), "a body"));
             return;
         }
-        body += rest;
+        append(std::move(rest));
         if (!AnswerArrived(*answer)) {
             fail(NetworkReason(*answer, status));
             return;
@@ -132,7 +139,8 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
         loop.quit();
     };
     start = [&] {
-        body.clear();
+        pieces.clear();
+        bodySize = 0;
         received = 0;
         status = 0;
         QNetworkRequest request(url);
@@ -145,13 +153,13 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
         answer->setReadBufferSize(kReadBufferBytes);
         QObject::connect(answer, &QNetworkReply::readyRead, &loop, [&, answer] {
             if (!failure.isEmpty()) return;
-            const QByteArray chunk = answer->readAll();
+            QByteArray chunk = answer->readAll();
             received += chunk.size();
-            if (body.size() + chunk.size() > bodyCap_) {
-                fail(capReason(body.size() + chunk.size(), "a body"));
+            if (bodySize + chunk.size() > bodyCap_) {
+                fail(capReason(bodySize + chunk.size(), "a body"));
                 return;
             }
-            body += chunk;
+            append(std::move(chunk));
         });
         QObject::connect(answer, &QNetworkReply::metaDataChanged, &loop, [&, answer] {
             if (!failure.isEmpty()) return;
@@ -197,6 +205,16 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
         qCWarning(lcTransfer).noquote()
             << QStringLiteral("GET %1%2 failed: %3; %4").arg(hop, from, failure, figures);
         return std::nullopt;
+    }
+    QByteArray body;
+    if (pieces.size() == 1) {
+        body = std::move(pieces.front());
+    } else {
+        body.reserve(bodySize);
+        for (QByteArray& piece : pieces) {
+            body += piece;
+            piece = QByteArray();
+        }
     }
     if (status >= 400) {
         // The body is used all the same; the line tells why it may not be the page asked for.
