@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include <regex>
+#include <cstdio>
 
 #include "LogCapture.h"
 #include "LoopbackHttpServer.h"
@@ -53,6 +53,28 @@ TEST_F(QtTransferTest, BodyOfExactlyTheCapArrives) {
     EXPECT_EQ(transfer_.FetchBytes(server_.Url("/full")).size(), std::size_t(kSmallCap));
 }
 
+// "GET <address> failed: <reason>: <detail>; <HTTP n | no HTTP status>, <n> bytes received,
+// <n> ms"
+bool IsFailureLine(const std::string& line, const std::string& reason) {
+    const auto failed = line.find(" failed: " + reason + ": ");
+    const auto figures = line.rfind("; ");
+    if (line.rfind("GET ", 0) != 0 || failed == std::string::npos ||
+        figures == std::string::npos || figures < failed) {
+        return false;
+    }
+    const std::string tail = line.substr(figures + 2);
+    int status = 0;
+    long bytes = 0;
+    long ms = 0;
+    int used = 0;
+    const bool withStatus = std::sscanf(tail.c_str(), "HTTP %d, %ld bytes received, %ld ms%n",
+                                        &status, &bytes, &ms, &used) == 3;
+    const bool without = !withStatus && std::sscanf(tail.c_str(),
+                                                    "no HTTP status, %ld bytes received, %ld ms%n",
+                                                    &bytes, &ms, &used) == 2;
+    return (withStatus || without) && static_cast<std::size_t>(used) == tail.size();
+}
+
 struct FailureCase {
     const char* name;
     const char* path;    // on the test server; a full address when it has a scheme
@@ -96,13 +118,11 @@ TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytes) {
     EXPECT_TRUE(transfer_.FetchBytes(url).empty());
 
     // Each failure is one warning: the address, the reason, the status, the bytes, the time.
-    const std::regex line(std::string("GET \\S+( \\(redirected from \\S+\\))? failed: ") + GetParam().reason +
-                          ": .+; (HTTP [0-9]+|no HTTP status), [0-9]+ bytes received, [0-9]+ ms");
     ASSERT_EQ(log.Messages().size(), 2u);
     for (const auto& message : log.Messages()) {
         EXPECT_EQ(message.type, QtWarningMsg);
         EXPECT_EQ(message.category, "quotelark.transfer");
-        EXPECT_TRUE(std::regex_match(message.text, line)) << message.text;
+        EXPECT_TRUE(IsFailureLine(message.text, GetParam().reason)) << message.text;
     }
 }
 
