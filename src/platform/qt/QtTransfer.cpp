@@ -88,10 +88,10 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     int status = 0;       // the current answer's HTTP status; 0 before its head has come
     QString failure;      // why the request failed; empty while it has not
     int redirects = 0;
+    // The reply is aborted once the wait has ended, never from inside one of its own signals.
     auto fail = [&](const QString& reason) {
         if (!failure.isEmpty()) return;
         failure = reason;
-        if (reply != nullptr) reply->abort();
         loop.quit();
     };
     auto capReason = [&](qint64 size, const char* what) {
@@ -187,6 +187,7 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     // Out of the replies' own signals by now: they can go at once, before the next request.
     if (reply != nullptr) {
         reply->disconnect(&loop);
+        if (!failure.isEmpty()) reply->abort();
         delete reply;
     }
     earlier.clear();
