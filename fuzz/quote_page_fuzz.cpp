@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FakeStatusDisplay.h"
+#include "FakeDiagnostics.h"
 #include "Fakes.h"
 #include "FuzzExpect.h"
 #include "NumberCheck.h"
@@ -60,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fakes::FakeClock clock;
     fakes::FakeLocale locale;
     ChartDownloader charts(state, transfer, files, kServer);
-    ShareUpdater updater(state, connection, transfer, display, charts, clock, locale, kServer);
+    fakes::FakeDiagnostics diagnostics;
+    ShareUpdater updater(state, connection, transfer, display, charts, clock, locale, kServer,
+                         diagnostics);
 
     const std::vector<std::string> before = SplitFields(entry);
     const std::string url = QuoteUrl(kServer, before);

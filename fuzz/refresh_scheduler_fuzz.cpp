@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakeStatusDisplay.h"
+#include "FakeDiagnostics.h"
 #include "Fakes.h"
 #include "FuzzExpect.h"
 #include "app/RefreshScheduler.h"
@@ -72,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fakes::FakeClock clock;
     fakes::FakeLocale locale;
     ChartDownloader charts(state, transfer, files, kServer);
-    ShareUpdater updater(state, connection, transfer, display, charts, clock, locale, kServer);
+    fakes::FakeDiagnostics diagnostics;
+    ShareUpdater updater(state, connection, transfer, display, charts, clock, locale, kServer,
+                         diagnostics);
     RefreshScheduler scheduler(state);
     std::string priceBox;
 

@@ -14,6 +14,7 @@
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtConnectionState.h"
 #include "platform/qt/EndSignals.h"
+#include "platform/qt/QtDiagnostics.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtFileSystem.h"
 #include "platform/qt/QtInstanceLock.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     QtTicker timer1;
     QtShell shell;
     QtTrayHost trayHost(paths.programFolder);
+    QtDiagnostics diagnostics;
 
     // A second instance ends silently before anything is asked of the desktop; the start-up
     // sequence asks again and finds the lock already held by this process.
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
     QtNotifier notifier(trayHost);
     AlertNotices alertNotices(notifier, LoadAlertSettings(settings).Notify);
     ShareUpdater shareUpdater(state, connection, transfer, trayIcons, charts, clock, locale,
-                              addresses.QuoteServerAddress, &alertNotices);
+                              addresses.QuoteServerAddress, diagnostics, &alertNotices);
     RefreshScheduler scheduler(state);
 
     // The windows reach the controller, made below, through this pointer.

@@ -22,12 +22,22 @@ std::string JoinFields(const std::vector<std::string>& fields) {
     return entry;
 }
 
+// The words for a status picture in the log.
+std::string PictureWord(const std::string& icon) {
+    if (icon == kIconUp) return "up";
+    if (icon == kIconDown) return "down";
+    if (icon == kIconUnchanged) return "unchanged";
+    if (icon == kIconBuy) return "buy alert";
+    if (icon == kIconSell) return "sell alert";
+    return icon;
+}
+
 }  // namespace
 
 ShareUpdater::ShareUpdater(SharedState& state, ConnectionState& connection, Transfer& transfer,
                            StatusDisplay& display, ChartDownloader& charts, Clock& clock,
                            Locale& locale, std::string quoteServerAddress,
-                           AlertNotices* alertNotices)
+                           Diagnostics& diagnostics, AlertNotices* alertNotices)
     : state_(state),
       connection_(connection),
       transfer_(transfer),
@@ -36,10 +46,18 @@ ShareUpdater::ShareUpdater(SharedState& state, ConnectionState& connection, Tran
       clock_(clock),
       locale_(locale),
       quoteServerAddress_(std::move(quoteServerAddress)),
+      diagnostics_(diagnostics),
       alertNotices_(alertNotices) {}
 
 void ShareUpdater::ListReloaded() {
     if (alertNotices_) alertNotices_->Forget();
+}
+
+void ShareUpdater::Report(std::int16_t index, const std::vector<std::string>& fields,
+                          const std::string& outcome) {
+    const std::string code = fields.empty() ? std::string() : fields[0];
+    diagnostics_.Report(Subsystem::Update, Severity::Debug,
+                        "share " + std::to_string(index) + " (" + code + "): " + outcome);
 }
 
 void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
@@ -49,6 +67,9 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
     Flag modem = ViaModem(connection_);
     if (!IsTrue(lan) && !IsTrue(modem)) {
         display_.SetTrayStatus(index, "Waiting for Connection!");
+        const bool listed = index >= 0 && static_cast<std::size_t>(index) < lstshares.size();
+        Report(index, SplitFields(listed ? lstshares[index] : std::string()),
+               "not updated: no connection");
         return;
     }
     display_.LoadStatusIcon(kIconLoading);
@@ -70,11 +91,19 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
         case PriceCut::PageMarkerMissing:
             display_.LoadStatusIcon(kIconError);
             display_.SetTrayStatus(index, "Last Update:  Error ... Not Found");
+            if (url.empty()) {
+                Report(index, fields, "failed: the entry gives no quote address");
+            } else if (page.empty()) {
+                Report(index, fields, "failed: nothing came back from " + url);
+            } else {
+                Report(index, fields, "failed: the answer from " + url + " is not a quote page");
+            }
             return;
         case PriceCut::PriceMarkerMissing:
         case PriceCut::PriceEndMissing:
             display_.LoadStatusIcon(kIconError);
             display_.SetTrayStatus(index, "Last Update:  Cannot find share value");
+            Report(index, fields, "failed: no price on the quote page from " + url);
             return;
         case PriceCut::Found:
             break;
@@ -89,7 +118,9 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
     const std::string stored = StoredPriceForm(price);
     fields.resize(kEntryFields);
     if (NeedsFirstPrice(fields[5], locale_)) fields[5] = stored;
-    display_.LoadStatusIcon(MovementIcon(fields[5], stored));
+    const std::string movement = MovementIcon(fields[5], stored);
+    display_.LoadStatusIcon(movement);
+    std::string outcome = "updated: price " + price + ", " + PictureWord(movement) + " from " + fields[5];
     fields[5] = stored;
     // A reload during the waits may have replaced the list: only an entry still there is
     // rewritten.
@@ -98,7 +129,11 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
     state_.ShareFields = fields;
 
     const std::vector<const char*> alertIcons = AlertIcons(fields[1], fields[2], price);
-    for (const char* icon : alertIcons) display_.LoadStatusIcon(icon);
+    for (const char* icon : alertIcons) {
+        display_.LoadStatusIcon(icon);
+        outcome += ", " + PictureWord(icon);
+    }
+    Report(index, fields, outcome);
 
     const TimeOfDay now = clock_.Now();
     const std::string separator = locale_.TimeSeparator();

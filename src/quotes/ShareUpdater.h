@@ -7,6 +7,7 @@
 #include "common/SharedState.h"
 #include "platform/Clock.h"
 #include "platform/ConnectionState.h"
+#include "platform/Diagnostics.h"
 #include "platform/Locale.h"
 #include "platform/Transfer.h"
 #include "quotes/AlertNotices.h"
@@ -15,18 +16,23 @@
 
 namespace quotelark {
 
-// The update of one share from the quote server.
+// The update of one share from the quote server. Each update's outcome is one debug line of
+// the update subsystem.
 class ShareUpdater : public ShareUpdate {
   public:
     ShareUpdater(SharedState& state, ConnectionState& connection, Transfer& transfer,
                  StatusDisplay& display, ChartDownloader& charts, Clock& clock, Locale& locale,
-                 std::string quoteServerAddress, AlertNotices* alertNotices = nullptr);
+                 std::string quoteServerAddress, Diagnostics& diagnostics,
+                 AlertNotices* alertNotices = nullptr);
 
     void UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
                      std::string& priceBox) override;
     void ListReloaded() override;
 
   private:
+    void Report(std::int16_t index, const std::vector<std::string>& fields,
+                const std::string& outcome);
+
     SharedState& state_;
     ConnectionState& connection_;
     Transfer& transfer_;
@@ -35,6 +41,7 @@ class ShareUpdater : public ShareUpdate {
     Clock& clock_;
     Locale& locale_;
     std::string quoteServerAddress_;
+    Diagnostics& diagnostics_;
     AlertNotices* alertNotices_;  // nullptr: no notifications
 };
 

@@ -15,6 +15,8 @@ namespace {
 constexpr int kCheckMs = 50;  // how often the timed wait looks at the clock
 // How much longer than its own seconds a splash process may take before it is ended.
 constexpr int kHelperGraceMs = 30000;
+// How long the window's process may take to start; past that the window opens in the program.
+constexpr int kHelperStartMs = 5000;
 }  // namespace
 
 void WaitOutSplash(Clock& clock, std::int16_t seconds, const std::function<bool()>& ended) {
@@ -37,7 +39,8 @@ QProcess* SplashWindowQt::StartHelper() {
                    QString::fromLocal8Bit(services_.picturePath),
                    QString::fromLocal8Bit(services_.updateSiteAddress),
                    QString::number(QCoreApplication::applicationPid())});
-    if (!helper->waitForStarted(-1)) {
+    if (!helper->waitForStarted(kHelperStartMs)) {
+        helper->kill();
         delete helper;
         return nullptr;
     }

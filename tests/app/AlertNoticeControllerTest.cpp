@@ -7,6 +7,7 @@
 #include "ControllerFakes.h"
 #include "FakeNotifier.h"
 #include "FakeStatusDisplay.h"
+#include "FakeDiagnostics.h"
 #include "Fakes.h"
 #include "app/MainController.h"
 #include "quotes/ShareUpdater.h"
@@ -50,8 +51,9 @@ class AlertNoticeController : public ::testing::Test {
     TrayIcons icons{tray, "/opt/quotelark/"};
     ChartDownloader charts{state, transfer, files, kServer};
     AlertNotices notices{notifier, true};
+    fakes::FakeDiagnostics diagnostics;
     ShareUpdater updater{state, connection, transfer, icons, charts, clock, locale, kServer,
-                         &notices};
+                         diagnostics, &notices};
     RefreshScheduler scheduler{state};
     MainController controller{{state, shareList, tray, icons, updater, scheduler, connection,
                                dialogs, process, timer1, editor, splash, chart}};

@@ -13,12 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "LogCapture.h"
 #include "platform/qt/QtFileSystem.h"
 
 namespace quotelark {
 namespace {
 
-class QtFileSystemTest : public testing::Test {
+class QtFileSystemTest : public ::testing::Test {
   protected:
     QTemporaryDir dir;
     QtFileSystem files;
@@ -91,6 +92,24 @@ TEST_F(QtFileSystemTest, ReplaceIntoAMissingFolderFailsWithAReason) {
     std::string error;
     EXPECT_FALSE(files.ReplaceFile(Path("none/quotelark.dat"), "x", error));
     EXPECT_FALSE(error.empty());
+}
+
+// Every failed save can be read in the log, with the file and the reason.
+TEST_F(QtFileSystemTest, EveryFailedSaveIsAWarningOfTheFilesSubsystem) {
+    Write(Path("taken.gif"), "old");
+    testing::LogCapture log;
+    std::string error;
+    EXPECT_FALSE(files.ReplaceFile(Path("none/quotelark.dat"), "x", error));
+    EXPECT_FALSE(files.CreateNewFile(Path("taken.gif"), {1, 2, 3}));
+    EXPECT_TRUE(files.ReplaceFile(Path("saved.dat"), "x", error));
+
+    ASSERT_EQ(log.Messages().size(), 2u);
+    for (const auto& message : log.Messages()) {
+        EXPECT_EQ(message.type, QtWarningMsg);
+        EXPECT_EQ(message.category, "quotelark.files");
+    }
+    EXPECT_EQ(log.Messages()[0].text, "saving " + Path("none/quotelark.dat") + " failed: " + error);
+    EXPECT_EQ(log.Messages()[1].text.rfind("saving " + Path("taken.gif") + " failed: ", 0), 0u);
 }
 
 TEST_F(QtFileSystemTest, FailedReplaceInAReadOnlyFolderLeavesTheOldFile) {

@@ -7,6 +7,9 @@
 
 #include <unistd.h>
 
+#include "LogCapture.h"
+#include "platform/qt/QtFileSystem.h"
+#include "platform/qt/QtInstanceLock.h"
 #include "platform/qt/QtPaths.h"
 
 namespace quotelark {
@@ -58,6 +61,28 @@ TEST(QtPathsTest, MissingProgramFolderSendsTheDataToTheUsersFolder) {
     EXPECT_EQ(paths.programFolder, root.path().toStdString() + "/gone/");
     EXPECT_EQ(paths.dataFolder, user.toStdString() + "/");
     EXPECT_TRUE(QFileInfo(user).isDir());
+}
+
+// Qt warns on every look-up of the runtime folder while XDG_RUNTIME_DIR is not set; the
+// program's many look-ups (one per chart) show that warning once.
+TEST(QtPathsTest, AMissingRuntimeFolderVariableIsWarnedOfOnce) {
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    EXPECT_EQ(RuntimeFolder(), runtime.path());
+    qunsetenv("XDG_RUNTIME_DIR");
+    int warnings = 0;
+    {
+        testing::LogCapture log;
+        QtFileSystem files;
+        for (int i = 0; i < 5; ++i) files.TempFolder();
+        QtInstanceLock lock;
+        lock.AnotherInstanceRunning();
+        warnings = log.Count("XDG_RUNTIME_DIR");
+    }
+    if (wasSet) qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_EQ(warnings, 1);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <QTimer>
 
+#include <cstdio>
+
+#include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 
 namespace quotelark {
@@ -50,10 +53,35 @@ TEST_F(QtTransferTest, BodyOfExactlyTheCapArrives) {
     EXPECT_EQ(transfer_.FetchBytes(server_.Url("/full")).size(), std::size_t(kSmallCap));
 }
 
+// "GET <address> failed: <reason>: <detail>; <HTTP n | no HTTP status>, <n> bytes received,
+// <n> ms"
+bool IsFailureLine(const std::string& line, const std::string& reason) {
+    const auto failed = line.find(" failed: " + reason + ": ");
+    const auto figures = line.rfind("; ");
+    if (line.rfind("GET ", 0) != 0 || failed == std::string::npos ||
+        figures == std::string::npos || figures < failed) {
+        return false;
+    }
+    const std::string tail = line.substr(figures + 2);
+    int status = 0;
+    long bytes = 0;
+    long ms = 0;
+    int used = 0;
+    const bool withStatus = std::sscanf(tail.c_str(), "HTTP %d, %ld bytes received, %ld ms%n",
+                                        &status, &bytes, &ms, &used) == 3;
+    const bool without = !withStatus && std::sscanf(tail.c_str(),
+                                                    "no HTTP status, %ld bytes received, %ld ms%n",
+                                                    &bytes, &ms, &used) == 2;
+    return (withStatus || without) && static_cast<std::size_t>(used) == tail.size();
+}
+
 struct FailureCase {
     const char* name;
-    const char* path;  // on the test server; a full address when it has a scheme
+    const char* path;    // on the test server; a full address when it has a scheme
+    const char* reason;  // the reason's first word in the log
 };
+
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
 
 class QtTransferFailureTest : public QtTransferTest,
                               public ::testing::WithParamInterface<FailureCase> {};
@@ -85,23 +113,32 @@ TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytes) {
     const size_t at = url.find("CLOSED");
     if (at != std::string::npos) url.replace(at, 6, std::to_string(closedPort));
 
+    testing::LogCapture log;
     EXPECT_EQ(transfer_.FetchText(url), "");
     EXPECT_TRUE(transfer_.FetchBytes(url).empty());
+
+    // Each failure is one warning: the address, the reason, the status, the bytes, the time.
+    ASSERT_EQ(log.Messages().size(), 2u);
+    for (const auto& message : log.Messages()) {
+        EXPECT_EQ(message.type, QtWarningMsg);
+        EXPECT_EQ(message.category, "quotelark.transfer");
+        EXPECT_TRUE(IsFailureLine(message.text, GetParam().reason)) << message.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, QtTransferFailureTest,
     ::testing::Values(
-        FailureCase{"RefusedConnection", "http://127.0.0.1:CLOSED/page"},
-        FailureCase{"OtherScheme", "ftp://127.0.0.1:CLOSED/page"},
-        FailureCase{"LocalFile", "file:///etc/hostname"},
-        FailureCase{"NoScheme", "127.0.0.1:CLOSED/page"}, FailureCase{"NoHost", "http:///page"},
-        FailureCase{"RedirectToFtp", "/to-ftp"}, FailureCase{"RedirectToFile", "/to-file"},
-        FailureCase{"EndlessRedirects", "/loop"}, FailureCase{"AnnouncedBodyOverCap", "/big"},
-        FailureCase{"BodyOverCap", "/big-unannounced"},
+        FailureCase{"RefusedConnection", "http://127.0.0.1:CLOSED/page", "connection"},
+        FailureCase{"OtherScheme", "ftp://127.0.0.1:CLOSED/page", "bad scheme"},
+        FailureCase{"LocalFile", "file:///etc/hostname", "bad scheme"},
+        FailureCase{"NoScheme", "127.0.0.1:CLOSED/page", "bad scheme"}, FailureCase{"NoHost", "http:///page", "bad scheme"},
+        FailureCase{"RedirectToFtp", "/to-ftp", "refused redirect"}, FailureCase{"RedirectToFile", "/to-file", "refused redirect"},
+        FailureCase{"EndlessRedirects", "/loop", "refused redirect"}, FailureCase{"AnnouncedBodyOverCap", "/big", "cap"},
+        FailureCase{"BodyOverCap", "/big-unannounced", "cap"},
         // The server never stops sending: only the deadline ends this one.
-        FailureCase{"ServerDribblesPastTheLimit", "/slow"},
-        FailureCase{"ConnectionCutShort", "/cut"}),
+        FailureCase{"ServerDribblesPastTheLimit", "/slow", "time limit"},
+        FailureCase{"ConnectionCutShort", "/cut", "reset"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WireCase {

@@ -7,6 +7,7 @@
 
 #include "FakeNotifier.h"
 #include "FakeStatusDisplay.h"
+#include "FakeDiagnostics.h"
 #include "Fakes.h"
 #include "quotes/ShareUpdater.h"
 #include "sharelist/ShareList.h"
@@ -55,8 +56,9 @@ class AlertNoticesTest : public ::testing::Test {
     fakes::FakeNotifier notifier;
     ChartDownloader charts{state, transfer, files, kServer};
     AlertNotices notices{notifier, true};
+    fakes::FakeDiagnostics diagnostics;
     ShareUpdater updater{state, connection, transfer, display, charts, clock, locale, kServer,
-                         &notices};
+                         diagnostics, &notices};
     std::vector<std::string> lstshares{"ABC,100,,5,GB,0", "XYZ,,200,5,GB,0"};
     std::string priceBox;
 };
@@ -153,7 +155,7 @@ TEST_F(AlertNoticesTest, AnUpdateOfAListReloadedMeanwhileIsNotTold) {
 TEST_F(AlertNoticesTest, SwitchedOffNothingIsSentAndTheIconsAreTheSame) {
     AlertNotices silent{notifier, false};
     ShareUpdater quiet{state, connection, transfer, display, charts, clock, locale, kServer,
-                       &silent};
+                       diagnostics, &silent};
     transfer.responses[QuoteUrlOf("ABC")] = QuotePageWith("50");
     quiet.UpdateShare(0, lstshares, priceBox);
     EXPECT_TRUE(notifier.sent.empty());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeDiagnostics.h"
 #include "FakeStatusDisplay.h"
 #include "Fakes.h"
 
@@ -51,7 +52,9 @@ class ShareUpdaterTest : public ::testing::Test {
     fakes::FakeClock clock;
     fakes::FakeLocale locale;
     ChartDownloader charts{state, transfer, files, kChartServer};
-    ShareUpdater updater{state, connection, transfer, display, charts, clock, locale, kQuoteServer};
+    fakes::FakeDiagnostics diagnostics;
+    ShareUpdater updater{state,  connection, transfer,     display, charts,
+                         clock,  locale,     kQuoteServer, diagnostics};
     std::vector<std::string> lstshares{"ABC,,,5,GB,0"};
     std::string priceBox;
 };
@@ -235,6 +238,45 @@ TEST_F(ShareUpdaterTest, AListReloadedWhileWaitingIsNotWrittenInto) {
     updater.UpdateShare(0, lstshares, priceBox);
     EXPECT_TRUE(lstshares.empty());
     EXPECT_EQ(display.shown.back().tip, "512.50 - (ABC) - Updated 14:05");
+}
+
+// Why an icon shows what it shows can be read in the log: one debug line per update.
+TEST_F(ShareUpdaterTest, EachOutcomeIsOneDebugLineOfTheUpdate) {
+    const std::string url = QuoteUrlOf("GB", "ABC");
+    struct Case {
+        const char* name;
+        std::uint32_t connectionFlags;
+        std::string entry;
+        std::string page;  // served for GB:ABC; none when empty
+        std::string line;
+    } cases[] = {
+        {"Offline", 0, "ABC,,,5,GB,1", "", "share 0 (ABC): not updated: no connection"},
+        {"NoAddress", kConnectionLan, "ABC,1,2,5", "",
+         "share 0 (ABC): failed: the entry gives no quote address"},
+        {"NothingCame", kConnectionLan, "ABC,,,5,GB,1", "",
+         "share 0 (ABC): failed: nothing came back from " + url},
+        {"NotAQuotePage", kConnectionLan, "ABC,,,5,GB,1", "<HTML>No such share</HTML>",
+         "share 0 (ABC): failed: the answer from " + url + " is not a quote page"},
+        {"NoPrice", kConnectionLan, "ABC,,,5,GB,1", QuotePageWith("5</b>"),
+         "share 0 (ABC): failed: no price on the quote page from " + url},
+        {"Up", kConnectionLan, "ABC,,,5,GB,1", QuotePageWith("2.50</B>"),
+         "share 0 (ABC): updated: price 2.50, up from 1"},
+        {"BuyAlert", kConnectionLan, "ABC,3,,5,GB,2.50", QuotePageWith("2.50</B>"),
+         "share 0 (ABC): updated: price 2.50, unchanged from 2.50, buy alert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection.flags = c.connectionFlags;
+        transfer.responses.clear();
+        if (!c.page.empty()) transfer.responses[url] = c.page;
+        diagnostics.lines.clear();
+        std::vector<std::string> shares{c.entry};
+
+        updater.UpdateShare(0, shares, priceBox);
+
+        EXPECT_EQ(diagnostics.lines, (std::vector<fakes::FakeDiagnostics::Line>{
+                                         {Subsystem::Update, Severity::Debug, c.line}}));
+    }
 }
 
 }  // namespace

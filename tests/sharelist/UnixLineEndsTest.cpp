@@ -7,6 +7,7 @@
 
 #include "ControllerFakes.h"
 #include "FakeStatusDisplay.h"
+#include "FakeDiagnostics.h"
 #include "Fakes.h"
 #include "app/MainController.h"
 #include "quotes/ShareUpdater.h"
@@ -42,7 +43,9 @@ TEST(UnixLineEndsTest, ModemOnlyWriteBackKeepsEveryShareOfAnLfFile) {
     TrayIcons icons{tray, "/opt/quotelark/"};
     RefreshScheduler scheduler{state};
     ChartDownloader charts{state, transfer, files, kServer};
-    ShareUpdater updater{state, connection, transfer, display, charts, clock, locale, kServer};
+    fakes::FakeDiagnostics diagnostics;
+    ShareUpdater updater{state, connection, transfer, display, charts, clock, locale, kServer,
+                         diagnostics};
     MainController controller{{state, shareList, tray, icons, updater, scheduler, connection,
                                dialogs, process, timer1, editor, splash, chart}};
 

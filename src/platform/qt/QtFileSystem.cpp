@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
+
+#include "platform/qt/QtDiagnostics.h"
+#include "platform/qt/QtPaths.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -23,6 +25,11 @@ QString ToQt(const std::string& path) { return QFile::decodeName(QByteArray::fro
 std::string ToNative(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 std::string Reason(const QFileDevice& file) { return file.errorString().toStdString(); }
+
+void SaveFailed(const std::string& path, const std::string& reason) {
+    qCWarning(lcFiles).noquote() << QStringLiteral("saving %1 failed: %2")
+                                        .arg(ToQt(path), QString::fromStdString(reason));
+}
 
 }  // namespace
 
@@ -48,6 +55,13 @@ std::optional<std::string> QtFileSystem::ReadFile(const std::string& path, std::
 
 bool QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes,
                                std::string& error) {
+    if (WriteWhole(path, bytes, error)) return true;
+    SaveFailed(path, error);
+    return false;
+}
+
+bool QtFileSystem::WriteWhole(const std::string& path, std::string_view bytes,
+                              std::string& error) {
     QSaveFile file(ToQt(path));
     // Never fall back to writing over the file in place.
     file.setDirectWriteFallback(false);
@@ -91,7 +105,7 @@ std::string EnsurePrivateFolder(const std::string& path) {
 }
 
 std::string QtFileSystem::TempFolder() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString base = RuntimeFolder();
     if (base.isEmpty()) base = QDir::tempPath();
     QString name = QStringLiteral("quotelark");
 #ifdef Q_OS_UNIX
@@ -106,12 +120,18 @@ bool QtFileSystem::RemoveFile(const std::string& path) { return QFile::remove(To
 bool QtFileSystem::CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     QFile file(ToQt(path));
     // NewOnly creates the file exclusively: it fails on anything at the name, links included.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        SaveFailed(path, Reason(file));
+        return false;
+    }
     qint64 size = static_cast<qint64>(bytes.size());
     bool written = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
     file.close();
     written = written && file.error() == QFileDevice::NoError;
-    if (!written) file.remove();
+    if (!written) {
+        SaveFailed(path, Reason(file));
+        file.remove();
+    }
     return written;
 }
 

@@ -3,7 +3,8 @@
 
 namespace quotelark {
 
-// Files and folders through QFile and QSaveFile.
+// Files and folders through QFile and QSaveFile. Every failed save is a warning of the files
+// subsystem.
 class QtFileSystem : public FileSystem {
   public:
     bool FileExists(const std::string& path) override;
@@ -14,6 +15,9 @@ class QtFileSystem : public FileSystem {
     std::string TempFolder() override;
     bool RemoveFile(const std::string& path) override;
     bool CreateNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes) override;
+
+  private:
+    static bool WriteWhole(const std::string& path, std::string_view bytes, std::string& error);
 };
 
 // The folder's path ending with '/' when it is (or has just been made) a folder private to the

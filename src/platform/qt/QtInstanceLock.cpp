@@ -5,12 +5,14 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include "platform/qt/QtPaths.h"
+
 namespace quotelark {
 
 namespace {
 
 std::string DefaultLockFilePath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder = RuntimeFolder();
     if (folder.isEmpty()) {
         // No runtime folder: the user's own application data folder is private to the user too.
         folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
 #include "common/ProgramFiles.h"
@@ -35,6 +37,21 @@ ProgramPaths ResolveProgramPaths(const QString& programFolder, const QString& us
 ProgramPaths ResolveProgramPaths() {
     return ResolveProgramPaths(QCoreApplication::applicationDirPath(),
                                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+QString RuntimeFolder() {
+    static QMutex mutex;
+    static bool known = false;
+    static QByteArray knownFor;
+    static QString folder;
+    QMutexLocker lock(&mutex);
+    const QByteArray variable = qgetenv("XDG_RUNTIME_DIR");
+    if (!known || variable != knownFor) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        knownFor = variable;
+        known = true;
+    }
+    return folder;
 }
 
 }  // namespace quotelark

@@ -14,4 +14,8 @@ ProgramPaths ResolveProgramPaths();
 // The same rule for a given program folder and user data folder (both without a final '/').
 ProgramPaths ResolveProgramPaths(const QString& programFolder, const QString& userDataFolder);
 
+// The user's runtime folder as Qt finds it. Qt warns on every look-up while XDG_RUNTIME_DIR is
+// not set, so the answer is kept, and looked up again only when the variable changes.
+QString RuntimeFolder();
+
 }  // namespace quotelark

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <utility>
 
+#include "platform/qt/QtDiagnostics.h"
+
 namespace quotelark {
 
 namespace {
@@ -72,7 +74,11 @@ bool QtTrayHost::Available() {
     QElapsedTimer waited;
     waited.start();
     while (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        if (waited.elapsed() >= graceMs_) return false;
+        if (waited.elapsed() >= graceMs_) {
+            qCWarning(lcTray).noquote()
+                << QStringLiteral("no notification area found within %1 ms").arg(graceMs_);
+            return false;
+        }
         QEventLoop loop;
         QTimer::singleShot(kPollMs, &loop, &QEventLoop::quit);
         loop.exec();
@@ -119,7 +125,12 @@ PictureHandle QtTrayHost::LoadPicture(const std::string& path) {
     // Read afresh each time, so a file that has gone or gone bad is noticed; the handle of a
     // path stays the same, so repeated loads do not pile up pictures.
     QIcon icon = ReadIconFile(path);
-    if (icon.isNull()) return kNoPicture;
+    if (icon.isNull()) {
+        qCWarning(lcTray).noquote()
+            << QStringLiteral("icon picture %1 is missing or not a picture")
+                   .arg(QString::fromStdString(path));
+        return kNoPicture;
+    }
     return Remember(path, icon);
 }
 
@@ -178,10 +189,14 @@ void QtTrayHost::ModifyIcon(int index, PictureHandle picture, const std::string&
     if (!icon || !icon->isVisible()) return;  // like the desktop: only an added icon changes
     icon->setIcon(Picture(picture));
     icon->setToolTip(QString::fromStdString(tip));
+    qCDebug(lcTray).noquote() << QStringLiteral("icon %1: %2").arg(index).arg(icon->toolTip());
 }
 
 void QtTrayHost::DeleteIcon(int index) {
-    if (QSystemTrayIcon* icon = Icon(index)) icon->hide();
+    if (QSystemTrayIcon* icon = Icon(index)) {
+        icon->hide();
+        qCDebug(lcTray).noquote() << QStringLiteral("icon %1 removed").arg(index);
+    }
 }
 
 void QtTrayHost::SetEventSink(TrayEvents* sink) { sink_ = sink; }
