@@ -216,7 +216,8 @@ class LiveGatewayTest : public ::testing::Test {
         nasdaq = std::make_unique<NasdaqSource>(*http, fake.NasdaqBase(), log,
                                                 [] { return testing::kFixtureLastDay; });
         sources = std::make_unique<FallbackSource>(*yahoo, *nasdaq);
-        cache = std::make_unique<CachingSource>(*sources, [this] { return Now(); }, rules, log);
+        cache = std::make_unique<CachingSource>(
+            *sources, [this] { return Now(); }, rules, log);
         server = std::make_unique<httplib::Server>();
         ServerOptions options;
         options.reservedCodes = false;
@@ -536,7 +537,8 @@ TEST_F(LiveGatewayTest, ALookupIsAnsweredWithinItsTimeBudget) {
     EXPECT_EQ(fake.Count("chart:AAPL"), 2);
 }
 
-// An upstream source that answers every share at once at 1.00 but holds "HOLD" until let go,
+// An upstream source that answers every share at once at 1.00 but holds "HOLD" until let go
+// (or 5 s have passed, so that a request kept waiting fails a test instead of hanging it),
 // whatever the deadline.
 class HoldingSource : public QuoteSource {
   public:
@@ -544,7 +546,7 @@ class HoldingSource : public QuoteSource {
         ++calls;
         if (symbol.code == "HOLD") {
             std::unique_lock<std::mutex> lock(mutex_);
-            letGo_.wait(lock, [this] { return released_; });
+            letGo_.wait_for(lock, 5s, [this] { return released_; });
         }
         ShareQuote quote;
         quote.price = "1.00";

@@ -24,14 +24,13 @@ SourceAnswer CachingSource::LookupWithin(const ShareSymbol& symbol, bool withHis
     const auto wait = entry.last.outcome == Outcome::Failed ? rules_.retryAfter : rules_.freshFor;
     if (!entry.asked || now - entry.askedAt >= wait) {
         entry.fetching = true;
-        if (!changed_.wait_until(lock, deadline,
-                                 [&] { return inFlight_ < rules_.maxInFlight; })) {
+        if (!changed_.wait_until(lock, deadline, [&] { return inFlight_ < rules_.maxInFlight; })) {
             // No upstream call free in time: the share stays due for one, and this request gets
             // what a failure would give it.
             entry.fetching = false;
             changed_.notify_all();
-            const SourceAnswer failure = SourceAnswer::Failed(
-                "no upstream call free within the lookup's time budget");
+            const SourceAnswer failure =
+                SourceAnswer::Failed("no upstream call free within the lookup's time budget");
             if (log_) log_(symbol.Key() + " (not asked) status none: " + failure.reason);
             return Serve(entry, failure, now, withHistory);
         }

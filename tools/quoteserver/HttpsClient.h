@@ -17,7 +17,7 @@ inline constexpr const char* kBrowserUserAgent =
 struct HttpsSettings {
     // The whole exchange, connection included; less when the caller's deadline comes sooner.
     std::chrono::milliseconds timeLimit{10000};
-    std::size_t maxBody = 4u << 20;              // a longer body is refused
+    std::size_t maxBody = 4u << 20;  // a longer body is refused
     std::string userAgent = kBrowserUserAgent;
 };
 
@@ -40,9 +40,8 @@ class HttpsClient {
     // the like), except for loopback addresses, which are always reached directly. The exchange
     // ends at the time limit or at the deadline, whichever comes first; at or after the deadline
     // nothing is asked.
-    HttpAnswer Get(const std::string& url,
-                   std::chrono::steady_clock::time_point deadline =
-                       std::chrono::steady_clock::time_point::max());
+    HttpAnswer Get(const std::string& url, std::chrono::steady_clock::time_point deadline =
+                                               std::chrono::steady_clock::time_point::max());
 
     // Drops every cookie kept so far.
     void ForgetCookies();
