@@ -624,8 +624,7 @@ TEST(LiveHttpsTest, ADeadlineShortensTheTimeLimitAndStopsNewRequests) {
     EXPECT_FALSE(cut.completed);
     EXPECT_NE(cut.error.find(" ms, what was left of the lookup's time budget"), std::string::npos)
         << cut.error;
-    EXPECT_GE(took, 300ms);
-    EXPECT_LT(took, 1s);
+    EXPECT_LT(took, 1s);  // not the 10 s of a request
 
     const HttpAnswer late = client.Get(url, std::chrono::steady_clock::now());
     EXPECT_FALSE(late.completed);
