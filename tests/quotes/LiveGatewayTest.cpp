@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -203,7 +204,7 @@ class LiveGatewayTest : public ::testing::Test {
     void SetUp() override { Start(HttpsSettings{}); }
     void TearDown() override { Stop(); }
 
-    void Start(HttpsSettings settings) {
+    void Start(HttpsSettings settings, CacheRules rules = {}) {
         Stop();
         http = std::make_unique<HttpsClient>(settings);
         auto log = [this](const std::string& line) {
@@ -215,7 +216,8 @@ class LiveGatewayTest : public ::testing::Test {
         nasdaq = std::make_unique<NasdaqSource>(*http, fake.NasdaqBase(), log,
                                                 [] { return testing::kFixtureLastDay; });
         sources = std::make_unique<FallbackSource>(*yahoo, *nasdaq);
-        cache = std::make_unique<CachingSource>(*sources, [this] { return Now(); });
+        cache = std::make_unique<CachingSource>(
+            *sources, [this] { return Now(); }, rules, log);
         server = std::make_unique<httplib::Server>();
         ServerOptions options;
         options.reservedCodes = false;
@@ -477,6 +479,157 @@ TEST_F(LiveGatewayTest, ASourceThatHangsIsCutOff) {
         << Log();
     fake.Release();
     EXPECT_EQ(Price("GB", "VOD"), "72.46");
+}
+
+TEST_F(LiveGatewayTest, ALookupIsAnsweredWithinItsTimeBudget) {
+    EXPECT_EQ(CacheRules{}.lookupBudget, 25s);
+    // The real limits scaled down: a request may take longer than the whole lookup may.
+    HttpsSettings settings;
+    settings.timeLimit = 2s;
+    CacheRules rules;
+    rules.lookupBudget = 1s;
+    Start(settings, rules);
+    // Room for a loaded machine to send the page once the budget is spent.
+    const auto withinBudget = rules.lookupBudget + 700ms;
+    auto timedPrice = [&](const char* country, const char* code, std::string& price) {
+        const auto start = std::chrono::steady_clock::now();
+        price = Price(country, code);
+        return std::chrono::steady_clock::now() - start;
+    };
+    std::string price;
+    ASSERT_EQ(Price("US", "AAPL"), "231.40");
+
+    struct Case {
+        const char* code;
+        std::chrono::milliseconds hold;  // how long every address takes to answer
+    } cases[] = {
+        // The chart (no JSON: a refusal), the cookie, and the crumb is cut off. Without a budget
+        // the second try and the fallback's info and history would follow, six steps in all.
+        {"HTML", 400ms},
+        // Every step hangs: the chart is cut off at the end of the budget, not at its own limit.
+        // Without a budget the fallback's info would follow.
+        {"GUARD", 30s},
+    };
+    for (const Case& c : cases) {
+        fake.HoldEveryAnswer(c.hold);
+        const auto took = timedPrice("US", c.code, price);
+        EXPECT_EQ(price, "(Cannot find share value)") << c.code;
+        EXPECT_LT(took, withinBudget) << c.code;
+        EXPECT_EQ(fake.Count(std::string("chart:") + c.code), 1) << c.code;
+        EXPECT_EQ(fake.Count(std::string("info:") + c.code), 0) << c.code;  // no step after it
+        EXPECT_EQ(fake.Count(std::string("history:") + c.code), 0) << c.code;
+    }
+    // The chart of the hanging source was cut off at what was left of the budget.
+    const std::string log = Log();
+    const std::size_t line = log.find("US:GUARD " + fake.Base() +
+                                      "/v8/finance/chart/GUARD?range=1y&interval=1d status none: "
+                                      "no answer within ");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_NE(log.substr(line, log.find('\n', line) - line)
+                  .find(", what was left of the lookup's time budget"),
+              std::string::npos)
+        << log;
+
+    // A good price under 15 minutes old stands in, within the budget too.
+    seconds += 60;
+    EXPECT_LT(timedPrice("US", "AAPL", price), withinBudget);
+    EXPECT_EQ(price, "231.40");
+    EXPECT_EQ(fake.Count("chart:AAPL"), 2);
+}
+
+// An upstream source that answers every share at once at 1.00 but holds "HOLD" until let go
+// (or 5 s have passed, so that a request kept waiting fails a test instead of hanging it),
+// whatever the deadline.
+class HoldingSource : public QuoteSource {
+  public:
+    SourceAnswer LookupWithin(const ShareSymbol& symbol, bool, Deadline) override {
+        ++calls;
+        if (symbol.code == "HOLD") {
+            std::unique_lock<std::mutex> lock(mutex_);
+            letGo_.wait_for(lock, 5s, [this] { return released_; });
+        }
+        ShareQuote quote;
+        quote.price = "1.00";
+        return SourceAnswer::Found(quote);
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            released_ = true;
+        }
+        letGo_.notify_all();
+    }
+    std::atomic<int> calls{0};
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable letGo_;
+    bool released_ = false;
+};
+
+TEST(LiveCacheTest, ARequestWaitsForAFreeUpstreamCallOnlyWithinItsBudget) {
+    HoldingSource upstream;
+    std::atomic<long> seconds{0};
+    CacheRules rules;
+    rules.maxInFlight = 1;
+    rules.lookupBudget = 300ms;
+    std::vector<std::string> log;  // written by the waiting request, on this thread
+    CachingSource cache(
+        upstream,
+        [&] { return std::chrono::steady_clock::time_point{} + 1000h + 1s * seconds.load(); },
+        rules, [&](const std::string& line) { log.push_back(line); });
+    ASSERT_EQ(cache.Lookup({"GB", "ABC"}, false).quote.price, "1.00");
+
+    std::thread holder([&] { cache.Lookup({"GB", "HOLD"}, false); });  // takes the one call
+    for (int i = 0; i < 2000 && upstream.calls < 2; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(upstream.calls, 2);
+
+    struct Case {
+        long at;  // seconds after the good price
+        Outcome outcome;
+    } cases[] = {
+        {60, Outcome::Found},            // due again; the good price stands in
+        {15 * 60 + 1, Outcome::Failed},  // and no longer
+    };
+    for (const Case& c : cases) {
+        seconds = c.at;
+        const auto start = std::chrono::steady_clock::now();
+        const SourceAnswer answer = cache.Lookup({"GB", "ABC"}, false);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(answer.outcome, c.outcome) << c.at;
+        EXPECT_GE(took, rules.lookupBudget) << c.at;
+        EXPECT_LT(took, rules.lookupBudget + 700ms) << c.at;
+    }
+    EXPECT_EQ(upstream.calls, 2);  // ABC was not asked again
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1],
+              "GB:ABC (not asked) status none: no upstream call free within the lookup's time "
+              "budget");
+
+    upstream.Release();
+    holder.join();
+    // With the call free again the share is asked at once.
+    EXPECT_EQ(cache.Lookup({"GB", "ABC"}, false).outcome, Outcome::Found);
+    EXPECT_EQ(upstream.calls, 3);
+}
+
+TEST(LiveHttpsTest, ADeadlineShortensTheTimeLimitAndStopsNewRequests) {
+    FakeLiveSource fake;
+    fake.HoldEveryAnswer(30s);
+    HttpsClient client;  // 10 s a request
+    const std::string url = fake.Base() + "/v1/test/getcrumb";
+    const auto start = std::chrono::steady_clock::now();
+    const HttpAnswer cut = client.Get(url, start + 300ms);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(cut.completed);
+    EXPECT_NE(cut.error.find(" ms, what was left of the lookup's time budget"), std::string::npos)
+        << cut.error;
+    EXPECT_LT(took, 1s);  // not the 10 s of a request
+
+    const HttpAnswer late = client.Get(url, std::chrono::steady_clock::now());
+    EXPECT_FALSE(late.completed);
+    EXPECT_EQ(late.error, "not asked: the lookup's time budget is spent");
+    EXPECT_EQ(fake.Count("crumb"), 1);
 }
 
 TEST(LiveHttpsTest, RequestsCarryABrowserAgentAndAskForJson) {

@@ -9,7 +9,7 @@
 // (a page that is not JSON), FAIL / FAIL.L (status 500), HANG.L (answers only when released), BIG.L
 // and BIGCHUNKED.L (5 MiB bodies, with and without a length), SLOW*.L (answer after Release()), PX*
 // (USD, 100.50, for benchmarks). Every other symbol answers like NOSUCH. The fallback knows every
-// US symbol at "$1,217.91".
+// US symbol at "$1,217.91". HoldEveryAnswer() makes every address slow to answer.
 #include <httplib.h>
 
 #include <algorithm>
@@ -80,6 +80,7 @@ class FakeLiveSource {
             [this](const httplib::Request& req, httplib::Response& res) { Chart(req, res); });
         server_.Get("/fc", [this](const httplib::Request&, httplib::Response& res) {
             Note("cookie");
+            Hold();
             res.status = 404;
             res.set_header("Set-Cookie", std::string(kCookie) + "; Path=/");
             res.set_content("<html>not here</html>", "text/html");
@@ -87,6 +88,7 @@ class FakeLiveSource {
         server_.Get(
             "/v1/test/getcrumb", [this](const httplib::Request& req, httplib::Response& res) {
                 Note("crumb");
+                Hold();
                 if (crumbRefused) {
                     res.set_content("Too Many Requests", "text/plain");
                 } else if (req.get_header_value("Cookie").find(kCookie) == std::string::npos) {
@@ -98,6 +100,7 @@ class FakeLiveSource {
         server_.Get(R"(/nasdaq/api/quote/([^/]+)/info)", [this](const httplib::Request& req,
                                                                 httplib::Response& res) {
             Note("info:" + req.matches[1].str());
+            Hold();
             res.set_content(
                 R"({"data":{"symbol":")" + req.matches[1].str() +
                     R"(","primaryData":{"lastSalePrice":"$1,217.91","netChange":"+1.20"}},"message":null,"status":{"rCode":200}})",
@@ -106,6 +109,7 @@ class FakeLiveSource {
         server_.Get(R"(/nasdaq/api/quote/([^/]+)/historical)", [this](const httplib::Request& req,
                                                                       httplib::Response& res) {
             Note("history:" + req.matches[1].str());
+            Hold();
             {
                 std::lock_guard<std::mutex> guard(mutex_);
                 lastHistoryQuery_ =
@@ -152,7 +156,10 @@ class FakeLiveSource {
         std::lock_guard<std::mutex> guard(mutex_);
         failing_.insert(symbol);
     }
-    // Lets the held answers (HANG.L, SLOW*.L) go.
+    // From now on every answer, of every address, comes this long after its request (or at
+    // Release()), and is then the usual one.
+    void HoldEveryAnswer(std::chrono::milliseconds delay) { holdEvery_ = delay.count(); }
+    // Lets the held answers (HANG.L, SLOW*.L, those of HoldEveryAnswer) go.
     void Release() {
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -167,6 +174,12 @@ class FakeLiveSource {
     void Note(const std::string& what) {
         std::lock_guard<std::mutex> guard(mutex_);
         ++counts_[what];
+    }
+    void Hold() {
+        const std::chrono::milliseconds delay(holdEvery_.load());
+        if (delay <= std::chrono::milliseconds::zero()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        releasedChanged_.wait_for(lock, delay, [this] { return released_; });
     }
 
     void Chart(const httplib::Request& req, httplib::Response& res) {
@@ -188,6 +201,7 @@ class FakeLiveSource {
                 --self->atOnce_;
             }
         } leave{this};
+        Hold();
 
         const std::string json = "application/json";
         if (failing || symbol == "FAIL" || symbol == "FAIL.L") {
@@ -270,6 +284,7 @@ class FakeLiveSource {
     std::set<std::string> failing_;
     int atOnce_ = 0;
     std::atomic<int> mostAtOnce_{0};
+    std::atomic<long long> holdEvery_{0};  // milliseconds
 };
 
 }  // namespace quotelark::testing

@@ -39,6 +39,11 @@ std::string NoProxyList() {
     return list + "127.0.0.1,localhost,::1";
 }
 
+std::string DurationText(std::chrono::milliseconds limit) {
+    const long long ms = limit.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -93,8 +98,25 @@ void HttpsClient::GiveBack(void* handle) {
     idleHandles_.push_back(handle);
 }
 
-HttpAnswer HttpsClient::Get(const std::string& url) {
+HttpAnswer HttpsClient::Get(const std::string& url,
+                            std::chrono::steady_clock::time_point deadline) {
     HttpAnswer answer;
+    // What is left before the deadline, in whole milliseconds rounded up; libcurl takes a
+    // limit of 0 as none, so less than a millisecond left is none left.
+    std::chrono::milliseconds limit = settings_.timeLimit;
+    bool limitedByDeadline = false;
+    if (deadline != std::chrono::steady_clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero()) {
+            answer.error = "not asked: the lookup's time budget is spent";
+            return answer;
+        }
+        if (left < limit) {
+            limit = left;
+            limitedByDeadline = true;
+        }
+    }
     CURL* curl = static_cast<CURL*>(TakeHandle());
     if (curl == nullptr) {
         answer.error = "libcurl could not start a transfer";
@@ -113,7 +135,7 @@ HttpAnswer HttpsClient::Get(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeLimit.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -131,9 +153,8 @@ HttpAnswer HttpsClient::Get(const std::string& url) {
     } else if (body.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
         answer.error = "body over " + std::to_string(settings_.maxBody >> 20) + " MiB refused";
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
-        const long long ms = settings_.timeLimit.count();
-        answer.error = "no answer within " + (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s"
-                                                             : std::to_string(ms) + " ms");
+        answer.error = "no answer within " + DurationText(limit) +
+                       (limitedByDeadline ? ", what was left of the lookup's time budget" : "");
     } else {
         answer.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
     }

@@ -15,8 +15,9 @@ inline constexpr const char* kBrowserUserAgent =
     "Chrome/131.0.0.0 Safari/537.36";
 
 struct HttpsSettings {
-    std::chrono::milliseconds timeLimit{10000};  // the whole exchange, connection included
-    std::size_t maxBody = 4u << 20;              // a longer body is refused
+    // The whole exchange, connection included; less when the caller's deadline comes sooner.
+    std::chrono::milliseconds timeLimit{10000};
+    std::size_t maxBody = 4u << 20;  // a longer body is refused
     std::string userAgent = kBrowserUserAgent;
 };
 
@@ -24,7 +25,7 @@ struct HttpAnswer {
     bool completed = false;  // an answer arrived whole (any status)
     long status = 0;         // the HTTP status; 0 when none arrived
     std::string body;
-    std::string error;  // when not completed: why ("time limit of 10 s reached", ...)
+    std::string error;  // when not completed: why ("no answer within 10 s", ...)
 };
 
 class HttpsClient {
@@ -36,8 +37,11 @@ class HttpsClient {
 
     // GET with Accept: application/json. Cookies that answers set are kept and sent back;
     // redirects are not followed. The proxy comes from the environment (https_proxy, no_proxy and
-    // the like), except for loopback addresses, which are always reached directly.
-    HttpAnswer Get(const std::string& url);
+    // the like), except for loopback addresses, which are always reached directly. The exchange
+    // ends at the time limit or at the deadline, whichever comes first; at or after the deadline
+    // nothing is asked.
+    HttpAnswer Get(const std::string& url, std::chrono::steady_clock::time_point deadline =
+                                               std::chrono::steady_clock::time_point::max());
 
     // Drops every cookie kept so far.
     void ForgetCookies();

@@ -121,8 +121,9 @@ void YahooSource::Log(const std::string& symbol, const std::string& url, long st
          (status > 0 ? std::to_string(status) : std::string("none")) + ": " + reason);
 }
 
-YahooSource::Session YahooSource::CurrentSession() {
-    std::lock_guard<std::mutex> guard(sessionMutex_);
+YahooSource::Session YahooSource::CurrentSession(Deadline deadline) {
+    std::unique_lock<std::timed_mutex> lock(sessionMutex_, deadline);
+    if (!lock.owns_lock()) return {};
     if (!session_.crumb.empty() && clock_() - session_.since > kSessionLife) {
         session_.crumb.clear();
         http_.ForgetCookies();
@@ -130,30 +131,40 @@ YahooSource::Session YahooSource::CurrentSession() {
     return session_;
 }
 
-bool YahooSource::RenewSession(int seen, const std::string& symbol, Session& session) {
-    std::lock_guard<std::mutex> guard(sessionMutex_);
+bool YahooSource::RenewSession(int seen, const std::string& symbol, Deadline deadline,
+                               Session& session) {
+    std::unique_lock<std::timed_mutex> lock(sessionMutex_, deadline);
+    if (!lock.owns_lock()) return false;
     const auto now = clock_();
     if (session_.generation != seen && !session_.crumb.empty()) {
         session = session_;  // another request renewed it meanwhile
         return true;
     }
+    const std::string crumbUrl = addresses_.data + "/v1/test/getcrumb";
     if (refusedAt_ && now - *refusedAt_ < kRenewalPause) {
-        Log(symbol, addresses_.data + "/v1/test/getcrumb", 0,
-            "no new cookie and crumb yet after the last refusal");
+        Log(symbol, crumbUrl, 0, "no new cookie and crumb yet after the last refusal");
         return false;
     }
+    // A step the lookup has no time left for is not asked; that is no refusal, so the next
+    // lookup may ask at once.
+    auto outOfTime = [&](const std::string& url) {
+        if (!TimeIsUp(deadline)) return false;
+        Log(symbol, url, 0, "not asked: the lookup's time budget is spent");
+        return true;
+    };
+    if (outOfTime(addresses_.cookie)) return false;
     session_.crumb.clear();
     http_.ForgetCookies();
     // The cookie address answers 404 and sets the cookie: only a transfer failure counts.
-    const HttpAnswer cookie = http_.Get(addresses_.cookie);
+    const HttpAnswer cookie = http_.Get(addresses_.cookie, deadline);
     std::string problem;
     if (!cookie.completed) {
         Log(symbol, addresses_.cookie, cookie.status, "no cookie: " + cookie.error);
         refusedAt_ = now;
         return false;
     }
-    const std::string crumbUrl = addresses_.data + "/v1/test/getcrumb";
-    const HttpAnswer crumb = http_.Get(crumbUrl);
+    if (outOfTime(crumbUrl)) return false;
+    const HttpAnswer crumb = http_.Get(crumbUrl, deadline);
     if (!crumb.completed) {
         problem = "no crumb: " + crumb.error;
     } else if (crumb.status != 200) {
@@ -178,7 +189,8 @@ bool YahooSource::RenewSession(int seen, const std::string& symbol, Session& ses
     return true;
 }
 
-SourceAnswer YahooSource::Lookup(const ShareSymbol& symbol, bool /*withHistory*/) {
+SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHistory*/,
+                                       Deadline deadline) {
     const std::optional<std::string> yahooSymbol = YahooSymbol(symbol.country, symbol.code);
     if (!yahooSymbol) {
         return SourceAnswer::NotFound("no exchange known for country '" + symbol.country +
@@ -188,13 +200,13 @@ SourceAnswer YahooSource::Lookup(const ShareSymbol& symbol, bool /*withHistory*/
                             HttpsClient::Escape(*yahooSymbol) + "?range=1y&interval=1d";
     const std::string name = symbol.Key();
 
-    Session session = CurrentSession();
+    Session session = CurrentSession(deadline);
     auto address = [&] {
         return session.crumb.empty() ? url : url + "&crumb=" + HttpsClient::Escape(session.crumb);
     };
     for (int attempt = 0;; ++attempt) {
         const std::string tried = address();
-        const HttpAnswer answer = http_.Get(tried);
+        const HttpAnswer answer = http_.Get(tried, deadline);
         if (!answer.completed) {
             Log(name, tried, answer.status, answer.error);
             return SourceAnswer::Failed(answer.error);
@@ -224,7 +236,7 @@ SourceAnswer YahooSource::Lookup(const ShareSymbol& symbol, bool /*withHistory*/
         if (!refused || attempt > 0) {
             return SourceAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
         }
-        if (!RenewSession(session.generation, name, session)) {
+        if (!RenewSession(session.generation, name, deadline, session)) {
             return SourceAnswer::Failed("refused, and no cookie and crumb to try again with");
         }
     }
@@ -238,7 +250,8 @@ NasdaqSource::NasdaqSource(HttpsClient& http, std::string base, FailureLog log, 
       log_(std::move(log)),
       today_(std::move(today)) {}
 
-SourceAnswer NasdaqSource::Lookup(const ShareSymbol& symbol, bool withHistory) {
+SourceAnswer NasdaqSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                                        Deadline deadline) {
     const std::string code = HttpsClient::Escape(Upper(symbol.code));
     const std::string name = symbol.Key();
     auto log = [&](const std::string& url, long status, const std::string& reason) {
@@ -249,7 +262,7 @@ SourceAnswer NasdaqSource::Lookup(const ShareSymbol& symbol, bool withHistory) {
     };
 
     const std::string infoUrl = base_ + "/api/quote/" + code + "/info?assetclass=stocks";
-    const HttpAnswer info = http_.Get(infoUrl);
+    const HttpAnswer info = http_.Get(infoUrl, deadline);
     std::string problem;
     NasdaqInfoReading reading;
     if (!info.completed) {
@@ -280,7 +293,7 @@ SourceAnswer NasdaqSource::Lookup(const ShareSymbol& symbol, bool withHistory) {
         const std::string historyUrl = base_ + "/api/quote/" + code +
                                        "/historical?assetclass=stocks&fromdate=" + DateText(from) +
                                        "&todate=" + DateText(today) + "&limit=9999";
-        const HttpAnswer history = http_.Get(historyUrl);
+        const HttpAnswer history = http_.Get(historyUrl, deadline);
         NasdaqHistoryReading closes;
         if (!history.completed) {
             log(historyUrl, history.status, history.error);
@@ -298,10 +311,14 @@ SourceAnswer NasdaqSource::Lookup(const ShareSymbol& symbol, bool withHistory) {
 FallbackSource::FallbackSource(QuoteSource& primary, QuoteSource& fallback, std::string country)
     : primary_(primary), fallback_(fallback), country_(std::move(country)) {}
 
-SourceAnswer FallbackSource::Lookup(const ShareSymbol& symbol, bool withHistory) {
-    SourceAnswer answer = primary_.Lookup(symbol, withHistory);
+SourceAnswer FallbackSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                                          Deadline deadline) {
+    SourceAnswer answer = primary_.LookupWithin(symbol, withHistory, deadline);
     if (answer.outcome != Outcome::Failed || Upper(symbol.country) != country_) return answer;
-    SourceAnswer second = fallback_.Lookup(symbol, withHistory);
+    if (TimeIsUp(deadline)) {
+        return SourceAnswer::Failed(answer.reason + "; no time left for the fallback");
+    }
+    SourceAnswer second = fallback_.LookupWithin(symbol, withHistory, deadline);
     if (second.outcome == Outcome::Found) return second;
     return SourceAnswer::Failed(answer.reason + "; " + second.reason);
 }

@@ -35,7 +35,8 @@ class YahooSource : public QuoteSource {
   public:
     YahooSource(HttpsClient& http, YahooAddresses addresses, FailureLog log,
                 MonotonicClock clock = SteadyNow);
-    SourceAnswer Lookup(const ShareSymbol& symbol, bool withHistory) override;
+    SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                              Deadline deadline) override;
 
   private:
     struct Session {
@@ -43,9 +44,11 @@ class YahooSource : public QuoteSource {
         std::chrono::steady_clock::time_point since;
         int generation = 0;
     };
-    Session CurrentSession();
-    // A new cookie and crumb unless another thread got one since 'seen'; false when refused.
-    bool RenewSession(int seen, const std::string& symbol, Session& session);
+    // The cookie and crumb held; none when another lookup is fetching them past the deadline.
+    Session CurrentSession(Deadline deadline);
+    // A new cookie and crumb unless another thread got one since 'seen'; false when refused or
+    // when the deadline came first.
+    bool RenewSession(int seen, const std::string& symbol, Deadline deadline, Session& session);
     void Log(const std::string& symbol, const std::string& url, long status,
              const std::string& reason);
 
@@ -53,7 +56,9 @@ class YahooSource : public QuoteSource {
     YahooAddresses addresses_;
     FailureLog log_;
     MonotonicClock clock_;
-    std::mutex sessionMutex_;  // held while a session is fetched, so only one is at a time
+    // Held while a session is fetched, so only one is at a time; a lookup waits for it only
+    // until its deadline.
+    std::timed_mutex sessionMutex_;
     Session session_;
     std::optional<std::chrono::steady_clock::time_point> refusedAt_;  // the last failed renewal
 };
@@ -62,7 +67,8 @@ class YahooSource : public QuoteSource {
 class NasdaqSource : public QuoteSource {
   public:
     NasdaqSource(HttpsClient& http, std::string base, FailureLog log, DateClock today = UtcToday);
-    SourceAnswer Lookup(const ShareSymbol& symbol, bool withHistory) override;
+    SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                              Deadline deadline) override;
 
   private:
     HttpsClient& http_;
@@ -72,11 +78,12 @@ class NasdaqSource : public QuoteSource {
 };
 
 // The primary source, and for the countries given the fallback when the primary fails (not
-// when it knows no such share).
+// when it knows no such share) and the deadline has not come.
 class FallbackSource : public QuoteSource {
   public:
     FallbackSource(QuoteSource& primary, QuoteSource& fallback, std::string country = "US");
-    SourceAnswer Lookup(const ShareSymbol& symbol, bool withHistory) override;
+    SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                              Deadline deadline) override;
 
   private:
     QuoteSource& primary_;

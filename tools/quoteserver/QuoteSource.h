@@ -51,6 +51,13 @@ inline std::chrono::steady_clock::time_point SteadyNow() {
     return std::chrono::steady_clock::now();
 }
 
+// The moment by which a lookup must be answered, on the steady clock itself (never on an
+// injected one: it bounds real waiting). No upstream request starts after it, and none runs past
+// it. kNoDeadline: only each request's own time limit applies.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
+inline bool TimeIsUp(Deadline deadline) { return std::chrono::steady_clock::now() >= deadline; }
+
 // Today's date, days since 1970-01-01, UTC.
 using DateClock = std::function<std::int32_t()>;
 std::int32_t UtcToday();
@@ -61,9 +68,14 @@ using FailureLog = std::function<void(const std::string& line)>;
 class QuoteSource {
   public:
     virtual ~QuoteSource() = default;
-    // The price of a share and, when withHistory is set, a year of its daily closes. Called from
-    // the server's worker threads at the same time.
-    virtual SourceAnswer Lookup(const ShareSymbol& symbol, bool withHistory) = 0;
+    // The price of a share and, when withHistory is set, a year of its daily closes, answered by
+    // the deadline. Called from the server's worker threads at the same time.
+    virtual SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                                      Deadline deadline) = 0;
+    // The same with no deadline of the caller's.
+    SourceAnswer Lookup(const ShareSymbol& symbol, bool withHistory) {
+        return LookupWithin(symbol, withHistory, kNoDeadline);
+    }
 };
 
 }  // namespace quotelark::quoteserver

@@ -15,7 +15,8 @@ bool IsWeekday(std::int32_t day) { return ((day + 3) % 7 + 7) % 7 < 5; }  // 197
 SimulatedSource::SimulatedSource(const PriceModel& model, DateClock today)
     : model_(model), today_(std::move(today)) {}
 
-SourceAnswer SimulatedSource::Lookup(const ShareSymbol& symbol, bool withHistory) {
+SourceAnswer SimulatedSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                                           Deadline /*deadline*/) {
     if (symbol.code == kCodeNoPage) return SourceAnswer::NotFound("no such share");
     if (symbol.code == kCodeNoPrice) return SourceAnswer::Failed("no price for this share");
 

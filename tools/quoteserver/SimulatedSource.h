@@ -16,7 +16,9 @@ inline constexpr const char* kCodeComma = "COMMA";      // a price above 1,000 w
 class SimulatedSource : public QuoteSource {
   public:
     explicit SimulatedSource(const PriceModel& model, DateClock today = UtcToday);
-    SourceAnswer Lookup(const ShareSymbol& symbol, bool withHistory) override;
+    // Answers at once: the deadline does not matter.
+    SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                              Deadline deadline) override;
 
   private:
     const PriceModel& model_;

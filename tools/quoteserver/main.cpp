@@ -133,7 +133,7 @@ struct LiveGateway {
         : yahoo(http, {options.yahooBase, options.cookieBase}, LogLine),
           nasdaq(http, options.nasdaqBase, LogLine),
           sources(yahoo, nasdaq),
-          cache(sources) {}
+          cache(sources, quotelark::quoteserver::SteadyNow, {}, LogLine) {}
     quotelark::quoteserver::HttpsClient http;
     quotelark::quoteserver::YahooSource yahoo;
     quotelark::quoteserver::NasdaqSource nasdaq;
