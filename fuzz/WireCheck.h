@@ -42,7 +42,8 @@ inline bool NotForTheWire(unsigned char c) {
 inline std::string CheckedWireUrl(std::string_view url) {
     const std::string wire = WireUrl(url);
     for (std::size_t i = 0; i < wire.size(); ++i) {
-        Expect(!NotForTheWire(static_cast<unsigned char>(wire[i])), "only request-line bytes go out");
+        Expect(!NotForTheWire(static_cast<unsigned char>(wire[i])),
+               "only request-line bytes go out");
         if (wire[i] == '%') {
             Expect(i + 2 < wire.size() && HexValue(wire[i + 1]) >= 0 && HexValue(wire[i + 2]) >= 0,
                    "every % begins an escape");

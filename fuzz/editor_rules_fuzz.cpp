@@ -28,9 +28,8 @@ bool HoldsSeparator(const std::string& text) {
 }
 
 bool AnyHoldsSeparator(const EntryBoxes& boxes) {
-    return HoldsSeparator(boxes.share) || HoldsSeparator(boxes.buy) ||
-           HoldsSeparator(boxes.sell) || HoldsSeparator(boxes.refresh) ||
-           HoldsSeparator(boxes.country);
+    return HoldsSeparator(boxes.share) || HoldsSeparator(boxes.buy) || HoldsSeparator(boxes.sell) ||
+           HoldsSeparator(boxes.refresh) || HoldsSeparator(boxes.country);
 }
 
 // A box text as the user leaves it, less the separators that no field can hold. Whether the

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "FakeStatusDisplay.h"
 #include "FakeDiagnostics.h"
+#include "FakeStatusDisplay.h"
 #include "Fakes.h"
 #include "FuzzExpect.h"
 #include "NumberCheck.h"
@@ -88,11 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(after[5] == StoredPriceForm(price), "field 5 holds the stored form of the price");
     Expect(!fuzz::HoldsLineEnd(after[5]), "the stored price holds no line end");
     if (!fuzz::HoldsLineEnd(entry)) {
-        Expect(SplitLines(JoinLines(lstshares)) == lstshares, "the entry keeps its line in the file");
+        Expect(SplitLines(JoinLines(lstshares)) == lstshares,
+               "the entry keeps its line in the file");
     }
-    Expect(!display.shown.empty() && display.shown.back().tip.find(" - Updated ") !=
-                                         std::string::npos,
-           "the tip tells of the update");
+    Expect(
+        !display.shown.empty() && display.shown.back().tip.find(" - Updated ") != std::string::npos,
+        "the tip tells of the update");
 
     fuzz::CheckLeadingNumber(price);
     fuzz::CheckLeadingNumber(after[1]);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "FakeStatusDisplay.h"
 #include "FakeDiagnostics.h"
+#include "FakeStatusDisplay.h"
 #include "Fakes.h"
 #include "FuzzExpect.h"
 #include "app/RefreshScheduler.h"

@@ -56,7 +56,8 @@ class IniText : public SettingsSource {
     std::optional<std::string> Read(const std::string& section, const std::string& key) override {
         if (auto it = values_.find({section, key}); it != values_.end()) return it->second;
         for (const auto& [name, value] : values_) {
-            if (Lower(name.first) == Lower(section) && Lower(name.second) == Lower(key)) return value;
+            if (Lower(name.first) == Lower(section) && Lower(name.second) == Lower(key))
+                return value;
         }
         return std::nullopt;
     }

@@ -35,7 +35,8 @@ void CheckForms(const std::string& line) {
     Expect(shown.size() == stored.size(), "both forms have the same fields");
     for (std::size_t i = 1; i < shown.size(); ++i) {
         Expect(!shown[i].empty() && shown[i][0] == '\t', "each later field starts with a tab");
-        Expect(shown[i].substr(1) == stored[i], "the display field is the stored one after its tab");
+        Expect(shown[i].substr(1) == stored[i],
+               "the display field is the stored one after its tab");
     }
 }
 

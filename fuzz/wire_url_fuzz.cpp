@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(WireUrl(wire) == wire, "a wire form goes out as it is");
 
     bool plain = true;
-    for (char c : url) plain = plain && c != '%' && !fuzz::NotForTheWire(static_cast<unsigned char>(c));
+    for (char c : url)
+        plain = plain && c != '%' && !fuzz::NotForTheWire(static_cast<unsigned char>(c));
     if (plain) Expect(wire == url, "an address with nothing to escape goes out unchanged");
 
     // Whatever an address ends with, its escapes stay inside it.

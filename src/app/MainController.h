@@ -6,13 +6,13 @@
 
 #include "app/RefreshScheduler.h"
 #include "app/TrayIcons.h"
-#include "platform/Windows.h"
 #include "common/SharedState.h"
 #include "platform/ConnectionState.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 #include "platform/Ticker.h"
 #include "platform/TrayHost.h"
+#include "platform/Windows.h"
 #include "quotes/ShareUpdate.h"
 #include "sharelist/ShareList.h"
 

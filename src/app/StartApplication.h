@@ -1,8 +1,8 @@
 #pragma once
-#include "platform/Windows.h"
 #include "common/SharedState.h"
 #include "platform/InstanceLock.h"
 #include "platform/Process.h"
+#include "platform/Windows.h"
 #include "sharelist/ShareList.h"
 
 namespace quotelark {

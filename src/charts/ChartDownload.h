@@ -21,13 +21,13 @@ std::string ChartFilePath(const std::string& tempFolder, int shareIndex);
 // and TempFolder. Does nothing at all when ShareFields has no field 4 or the period is not 1
 // to 3.
 class ChartDownloader {
-public:
+  public:
     ChartDownloader(SharedState& state, Transfer& transfer, FileSystem& files,
                     std::string chartServerAddress);
 
     void DownloadChart(std::int16_t period, std::int16_t shareIndex);
 
-private:
+  private:
     SharedState& state_;
     Transfer& transfer_;
     FileSystem& files_;

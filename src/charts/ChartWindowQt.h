@@ -1,8 +1,8 @@
 #pragma once
 #include <QPointer>
 
-#include "platform/Windows.h"
 #include "charts/frmChart.h"
+#include "platform/Windows.h"
 
 namespace quotelark {
 

@@ -11,8 +11,8 @@ struct Addresses {
     static constexpr const char* kDefaultServer = "http://127.0.0.1:8642";
     static constexpr const char* kDefaultUpdateSite = "127.0.0.1:8642";
 
-    std::string QuoteServerAddress = kDefaultServer;  // scheme and host of the quote pages
-    std::string ChartServerAddress = kDefaultServer;  // scheme and host of the chart images
+    std::string QuoteServerAddress = kDefaultServer;     // scheme and host of the quote pages
+    std::string ChartServerAddress = kDefaultServer;     // scheme and host of the chart images
     std::string UpdateSiteAddress = kDefaultUpdateSite;  // the web site the About window opens
 };
 

@@ -10,7 +10,7 @@ namespace quotelark {
 // A value that is either empty or holds a whole number, a flag or a text.
 // Empty reads as 0 in arithmetic, as false in a flag test and as "" where text is expected.
 class Untyped {
-public:
+  public:
     Untyped() = default;
 
     static Untyped Number(std::int64_t value);
@@ -24,7 +24,7 @@ public:
 
     void Clear();
 
-private:
+  private:
     std::variant<std::monostate, std::int64_t, std::string> value_;
 };
 

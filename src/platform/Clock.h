@@ -9,7 +9,7 @@ struct TimeOfDay {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // The local time of day.
     virtual TimeOfDay Now() = 0;

@@ -9,7 +9,7 @@ inline constexpr std::uint32_t kConnectionProxy = 0x04;
 
 // The system's connection state, asked afresh at every call. 0 when the query fails.
 class ConnectionState {
-public:
+  public:
     virtual ~ConnectionState() = default;
     virtual std::uint32_t QueryFlags() = 0;
 };

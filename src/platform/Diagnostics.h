@@ -12,7 +12,7 @@ enum class Severity { Debug, Warning };
 // The program's log: lines for a person finding out why something did not work. Nothing the
 // program does depends on whether or where they are written.
 class Diagnostics {
-public:
+  public:
     virtual ~Diagnostics() = default;
     virtual void Report(Subsystem subsystem, Severity severity, std::string_view text) = 0;
 };

@@ -7,7 +7,7 @@ enum class MessageStyle { Critical = 16, Exclamation = 48 };
 
 // Modal message boxes with an OK button.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // Returns when the user has closed the box.
     virtual void Message(const std::string& text, const std::string& caption,

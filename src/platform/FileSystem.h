@@ -9,7 +9,7 @@ namespace quotelark {
 
 // Files and folders. Paths use '/' and are the platform's native 8-bit form.
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     // A directory lookup: true when a file (not a folder) stands at the path. Opens nothing.

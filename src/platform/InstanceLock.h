@@ -4,7 +4,7 @@ namespace quotelark {
 
 // One instance per logged-on user.
 class InstanceLock {
-public:
+  public:
     virtual ~InstanceLock() = default;
     // Takes the lock when it is free (a crashed instance's leftover lock counts as free) and
     // returns false; returns true when another running instance holds it.

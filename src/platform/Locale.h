@@ -5,7 +5,7 @@ namespace quotelark {
 
 // The user's number and time conventions.
 class Locale {
-public:
+  public:
     virtual ~Locale() = default;
     // Strict: true only when the text, apart from leading and trailing blanks, is as a whole a
     // number as the user's locale writes numbers (sign, group separators, decimal separator,

@@ -8,7 +8,7 @@ namespace quotelark {
 // share's tray icon, but never changes the icon's picture or tip. Failures are not reported:
 // on a desktop without a notification service nothing is shown.
 class Notifier {
-public:
+  public:
     virtual ~Notifier() = default;
     virtual void Notify(int index, const std::string& title, const std::string& text) = 0;
 };

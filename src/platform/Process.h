@@ -4,7 +4,7 @@ namespace quotelark {
 
 // Ending the program "at once": the process stops on the spot, no further handler runs.
 class Process {
-public:
+  public:
     virtual ~Process() = default;
     [[noreturn]] virtual void EndNow() = 0;
 };

@@ -6,7 +6,7 @@ namespace quotelark {
 
 // Read-only access to the program's settings file (sections and keys).
 class SettingsSource {
-public:
+  public:
     virtual ~SettingsSource() = default;
     virtual std::optional<std::string> Read(const std::string& section, const std::string& key) = 0;
 };

@@ -5,7 +5,7 @@ namespace quotelark {
 
 // The desktop's browser.
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     // Opens a web address (a host name, or an http or https address). Nothing is reported.
     virtual void OpenAddress(const std::string& address) = 0;

@@ -5,7 +5,7 @@ namespace quotelark {
 
 // A repeating timer on the user-interface thread.
 class Ticker {
-public:
+  public:
     virtual ~Ticker() = default;
     virtual void Start(int intervalMs, std::function<void()> onTick) = 0;
     virtual void Stop() = 0;

@@ -10,7 +10,7 @@ namespace quotelark {
 // Every failure (time-out, refused connection, unknown host, oversized body, a scheme other
 // than http or https) yields an empty result.
 class Transfer {
-public:
+  public:
     static constexpr int kRequestTimeoutSeconds = 45;
 
     virtual ~Transfer() = default;

@@ -16,7 +16,7 @@ enum class TrayMouse { Moved, LeftDown, LeftUp, LeftDoubleClick, RightDown, Righ
 enum class MenuCommand { None, Refresh, Graph, Settings, About, Exit };
 
 class TrayEvents {
-public:
+  public:
     virtual ~TrayEvents() = default;
     virtual void OnTrayMouse(int index, TrayMouse what) = 0;
 };
@@ -24,7 +24,7 @@ public:
 // The notification area: one icon per share index, each with a picture and a tip.
 // Failures to add, change or remove an icon are not reported.
 class TrayHost {
-public:
+  public:
     virtual ~TrayHost() = default;
 
     // Whether the desktop has a notification area at all.

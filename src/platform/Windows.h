@@ -5,7 +5,7 @@ namespace quotelark {
 // The windows that the application core opens. Each is created and loaded when shown.
 
 class SettingsEditorWindow {
-public:
+  public:
     virtual ~SettingsEditorWindow() = default;
     // Returns when the editor has closed. ownedByMainController: opened from the main
     // controller (menu or load), not at start-up.
@@ -13,7 +13,7 @@ public:
 };
 
 class SplashWindow {
-public:
+  public:
     virtual ~SplashWindow() = default;
     // Start-up: returns when the timed wait has ended.
     virtual void ShowModal() = 0;
@@ -22,7 +22,7 @@ public:
 };
 
 class ChartWindow {
-public:
+  public:
     virtual ~ChartWindow() = default;
     // The Graph command: shows the chart window, or brings it forward when it is open.
     virtual void Show() = 0;
@@ -30,7 +30,7 @@ public:
 
 // The main controller as start-up sees it: showing it runs its load.
 class MainForm {
-public:
+  public:
     virtual ~MainForm() = default;
     virtual void Show() = 0;
 };

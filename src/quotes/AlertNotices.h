@@ -30,9 +30,8 @@ class AlertNotices {
 
     // A complete update of share index ended on alert. trigger is the trigger of that alert
     // as the entry holds it, time the update's "hh:mm".
-    void UpdateEnded(int index, Alert alert, const std::string& shareCode,
-                     const std::string& price, const std::string& trigger,
-                     const std::string& time);
+    void UpdateEnded(int index, Alert alert, const std::string& shareCode, const std::string& price,
+                     const std::string& trigger, const std::string& time);
     void Forget();
     // Changes at every Forget: an update that began before it belongs to a list that is gone.
     unsigned Generation() const { return generation_; }

@@ -9,7 +9,7 @@ namespace quotelark {
 // the new price in its entry of lstshares. Failures show only in the icon and tip.
 // priceBox is the main controller's price box, shared by all shares.
 class ShareUpdate {
-public:
+  public:
     virtual ~ShareUpdate() = default;
     virtual void UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
                              std::string& priceBox) = 0;

@@ -36,8 +36,8 @@ std::string PictureWord(const std::string& icon) {
 
 ShareUpdater::ShareUpdater(SharedState& state, ConnectionState& connection, Transfer& transfer,
                            StatusDisplay& display, ChartDownloader& charts, Clock& clock,
-                           Locale& locale, std::string quoteServerAddress,
-                           Diagnostics& diagnostics, AlertNotices* alertNotices)
+                           Locale& locale, std::string quoteServerAddress, Diagnostics& diagnostics,
+                           AlertNotices* alertNotices)
     : state_(state),
       connection_(connection),
       transfer_(transfer),
@@ -120,7 +120,8 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
     if (NeedsFirstPrice(fields[5], locale_)) fields[5] = stored;
     const std::string movement = MovementIcon(fields[5], stored);
     display_.LoadStatusIcon(movement);
-    std::string outcome = "updated: price " + price + ", " + PictureWord(movement) + " from " + fields[5];
+    std::string outcome =
+        "updated: price " + price + ", " + PictureWord(movement) + " from " + fields[5];
     fields[5] = stored;
     // A reload during the waits may have replaced the list: only an entry still there is
     // rewritten.

@@ -8,7 +8,7 @@ namespace quotelark {
 // status picture (a file that cannot be loaded keeps the previous picture); SetTrayStatus
 // gives the share's icon the tip and whatever picture the status picture holds now.
 class StatusDisplay {
-public:
+  public:
     virtual ~StatusDisplay() = default;
     virtual void LoadStatusIcon(const std::string& name) = 0;
     virtual void SetTrayStatus(int index, const std::string& text) = 0;

@@ -23,8 +23,7 @@ std::optional<double> PlainNumber(const std::string& text) {
     std::string_view number(text.data() + begin, end - begin);
     if (number.front() == '+') number.remove_prefix(1);  // from_chars reads no plus sign
     double value = 0;
-    const auto [stop, error] =
-        std::from_chars(number.data(), number.data() + number.size(), value);
+    const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     // from_chars also reads the words "inf" and "nan", which are no numbers a user writes.
     if (error != std::errc() || stop != number.data() + number.size() || !std::isfinite(value))
         return std::nullopt;
@@ -45,8 +44,10 @@ bool TriggerAccepted(const std::string& text, Locale& locale) {
 
 std::optional<EntryBox> BoxThatBreaksTheEntry(const EntryBoxes& boxes) {
     const std::pair<EntryBox, const std::string*> inTabOrder[] = {
-        {EntryBox::Share, &boxes.share}, {EntryBox::Country, &boxes.country},
-        {EntryBox::Refresh, &boxes.refresh}, {EntryBox::Buy, &boxes.buy},
+        {EntryBox::Share, &boxes.share},
+        {EntryBox::Country, &boxes.country},
+        {EntryBox::Refresh, &boxes.refresh},
+        {EntryBox::Buy, &boxes.buy},
         {EntryBox::Sell, &boxes.sell}};
     for (const auto& [box, text] : inTabOrder)
         if (text->find_first_of(",\r\n") != std::string::npos) return box;

@@ -4,9 +4,9 @@
 #include <QPixmap>
 #include <algorithm>
 
-#include "widgets/FormLook.h"
 #include "common/Version.h"
 #include "splash/SplashRules.h"
+#include "widgets/FormLook.h"
 
 namespace quotelark {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "ControllerFakes.h"
+#include "FakeDiagnostics.h"
 #include "FakeNotifier.h"
 #include "FakeStatusDisplay.h"
-#include "FakeDiagnostics.h"
 #include "Fakes.h"
 #include "app/MainController.h"
 #include "quotes/ShareUpdater.h"
@@ -29,7 +29,8 @@ class AlertNoticeController : public ::testing::Test {
 
     int QuoteRequests() const {
         int n = 0;
-        for (const std::string& url : transfer.requests) n += url.find("quotes.asp") != std::string::npos;
+        for (const std::string& url : transfer.requests)
+            n += url.find("quotes.asp") != std::string::npos;
         return n;
     }
 
@@ -52,8 +53,8 @@ class AlertNoticeController : public ::testing::Test {
     ChartDownloader charts{state, transfer, files, kServer};
     AlertNotices notices{notifier, true};
     fakes::FakeDiagnostics diagnostics;
-    ShareUpdater updater{state, connection, transfer, icons, charts, clock, locale, kServer,
-                         diagnostics, &notices};
+    ShareUpdater updater{state, connection, transfer, icons,       charts,
+                         clock, locale,     kServer,  diagnostics, &notices};
     RefreshScheduler scheduler{state};
     MainController controller{{state, shareList, tray, icons, updater, scheduler, connection,
                                dialogs, process, timer1, editor, splash, chart}};

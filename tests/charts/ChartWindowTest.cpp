@@ -8,8 +8,8 @@
 #include "Fakes.h"
 #include "WidgetEvents.h"
 #include "charts/ChartWindowQt.h"
-#include "widgets/FormLook.h"
 #include "charts/frmChart.h"
+#include "widgets/FormLook.h"
 
 namespace quotelark {
 namespace {

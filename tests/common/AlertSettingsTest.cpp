@@ -15,9 +15,8 @@ TEST(AlertSettings, NotifyIsOnUnlessTheKeySaysOff) {
         std::optional<std::string> value;  // nullopt: no key
         bool notify;
     } cases[] = {
-        {std::nullopt, true}, {"1", true},      {"0", false},  {" 0 ", false},
-        {"false", false},     {"Off", false},   {"no", false}, {"", true},
-        {"yes", true},        {"2", true},
+        {std::nullopt, true}, {"1", true},   {"0", false}, {" 0 ", false}, {"false", false},
+        {"Off", false},       {"no", false}, {"", true},   {"yes", true},  {"2", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.value_or("<missing>"));

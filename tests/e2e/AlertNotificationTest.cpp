@@ -48,9 +48,7 @@ class AlertNotificationTest : public ::testing::Test {
         ASSERT_FALSE(code.isEmpty()) << "no share with two prices apart";
     }
 
-    QByteArray ShareList() const {
-        return (code + "," + trigger + ",,999,GB,0\r\n").toUtf8();
-    }
+    QByteArray ShareList() const { return (code + "," + trigger + ",,999,GB,0\r\n").toUtf8(); }
 
     // Starts the quote server anew, on the port of the first one.
     void Serve(const Server& server) {
@@ -76,12 +74,12 @@ class AlertNotificationTest : public ::testing::Test {
 
     bool WaitForUpdate(const Server& server, const QDateTime& chartBefore) {
         return session.WaitFor(
-            [&] {
-                return !session.ProgramRunning() ||
-                       (ChartWritten() != chartBefore &&
-                        session.Tip(0).startsWith(UpdatedTipStart(server)));
-            },
-            60s) &&
+                   [&] {
+                       return !session.ProgramRunning() ||
+                              (ChartWritten() != chartBefore &&
+                               session.Tip(0).startsWith(UpdatedTipStart(server)));
+                   },
+                   60s) &&
                session.ProgramRunning();
     }
 

@@ -350,7 +350,8 @@ bool DesktopSession::StartNotificationService() {
     if (d->notifications) return true;
     auto service = std::make_unique<NotificationService>(*d->connection);
     if (!service->Publish()) {
-        d->error = "cannot publish the notification service: " + d->connection->lastError().message();
+        d->error =
+            "cannot publish the notification service: " + d->connection->lastError().message();
         return false;
     }
     d->notifications = std::move(service);
@@ -530,8 +531,7 @@ bool DesktopSession::ClickButton(int button) {
 
 QRect DesktopSession::WindowGeometry(const QString& window) {
     QByteArray output;
-    if (!d->ready ||
-        !d->RunHelper("xdotool", {"getwindowgeometry", "--shell", window}, &output))
+    if (!d->ready || !d->RunHelper("xdotool", {"getwindowgeometry", "--shell", window}, &output))
         return {};
     // Lines such as "X=100", "WIDTH=120".
     int x = 0, y = 0, width = 0, height = 0;

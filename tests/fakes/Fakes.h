@@ -28,10 +28,10 @@ namespace quotelark::fakes {
 
 // Files in memory. Paths are plain keys.
 class FakeFileSystem : public FileSystem {
-public:
+  public:
     std::map<std::string, std::string> files;
-    std::set<std::string> unreadable;    // ReadFile fails for these
-    std::set<std::string> unwritable;    // ReplaceFile / CreateNewFile fail for these
+    std::set<std::string> unreadable;  // ReadFile fails for these
+    std::set<std::string> unwritable;  // ReplaceFile / CreateNewFile fail for these
     std::string tempFolder = "/tmp/quotelark-test/";
     int replaceCalls = 0;
 
@@ -45,8 +45,7 @@ public:
         return files[path];
     }
 
-    bool ReplaceFile(const std::string& path, std::string_view bytes,
-                     std::string& error) override {
+    bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error) override {
         ++replaceCalls;
         if (unwritable.count(path)) {
             error = "no space left on device";
@@ -74,12 +73,11 @@ struct RecordedMessage {
 };
 
 class FakeDialogs : public Dialogs {
-public:
+  public:
     std::vector<RecordedMessage> messages;
     std::function<void(const RecordedMessage&)> onMessage;  // runs while the box is "open"
 
-    void Message(const std::string& text, const std::string& caption,
-                 MessageStyle style) override {
+    void Message(const std::string& text, const std::string& caption, MessageStyle style) override {
         messages.push_back({text, caption, style});
         if (onMessage) onMessage(messages.back());
     }
@@ -89,7 +87,7 @@ public:
 struct ProgramEnded {};
 
 class FakeProcess : public Process {
-public:
+  public:
     int endCalls = 0;
     [[noreturn]] void EndNow() override {
         ++endCalls;
@@ -98,7 +96,7 @@ public:
 };
 
 class FakeInstanceLock : public InstanceLock {
-public:
+  public:
     bool anotherRunning = false;
     int calls = 0;
     bool AnotherInstanceRunning() override {
@@ -108,7 +106,7 @@ public:
 };
 
 class FakeConnection : public ConnectionState {
-public:
+  public:
     std::uint32_t flags = kConnectionLan;
     int queries = 0;
     std::uint32_t QueryFlags() override {
@@ -119,7 +117,7 @@ public:
 
 // Serves fixture bytes by URL and records every URL asked for. An unknown URL fails (empty).
 class FakeTransfer : public Transfer {
-public:
+  public:
     std::map<std::string, std::string> responses;
     std::vector<std::string> requests;
     std::function<void(const std::string&)> onRequest;  // runs while the request "waits"
@@ -130,7 +128,7 @@ public:
         return {body.begin(), body.end()};
     }
 
-private:
+  private:
     std::string Serve(const std::string& url) {
         requests.push_back(url);
         if (onRequest) onRequest(url);
@@ -141,7 +139,7 @@ private:
 
 // A clock the test moves by hand.
 class FakeClock : public Clock {
-public:
+  public:
     TimeOfDay now{14, 5, 0};
     double monotonic = 1000.0;
     double stepPerRead = 0.0;  // added to the monotonic reading after every read
@@ -157,7 +155,7 @@ public:
 
 // "C" number rules: optional blanks, sign, digits with one '.', optional exponent.
 class FakeLocale : public Locale {
-public:
+  public:
     std::string timeSeparator = ":";
     bool ParseNumber(const std::string& text, double& value) override {
         auto begin = text.find_first_not_of(' ');
@@ -176,13 +174,13 @@ public:
 };
 
 class FakeShell : public Shell {
-public:
+  public:
     std::vector<std::string> opened;
     void OpenAddress(const std::string& address) override { opened.push_back(address); }
 };
 
 class FakeSettings : public SettingsSource {
-public:
+  public:
     std::map<std::pair<std::string, std::string>, std::string> values;
     std::optional<std::string> Read(const std::string& section, const std::string& key) override {
         auto it = values.find({section, key});
@@ -192,7 +190,7 @@ public:
 };
 
 class FakeTicker : public Ticker {
-public:
+  public:
     int intervalMs = 0;
     std::function<void()> onTick;
     bool running = false;
@@ -210,7 +208,7 @@ public:
 
 // Records every call; pictures are numbered in load order and remembered by file name.
 class FakeTray : public TrayHost {
-public:
+  public:
     enum class Op { Add, Modify, Delete };
     struct Call {
         Op op;
@@ -276,7 +274,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     PictureHandle next_ = 2;
 };
 

@@ -13,22 +13,22 @@ using ShowLog = std::vector<std::string>;
 
 // What the three stand-ins share: the log and the action while open.
 class LoggedWindow {
-public:
+  public:
     explicit LoggedWindow(ShowLog& log) : log_(log) {}
     std::function<void()> whileOpen;
 
-protected:
+  protected:
     void Shown(const char* name) {
         log_.push_back(name);
         if (whileOpen) whileOpen();
     }
 
-private:
+  private:
     ShowLog& log_;
 };
 
 class FakeSettingsEditorWindow : public SettingsEditorWindow, public LoggedWindow {
-public:
+  public:
     using LoggedWindow::LoggedWindow;
     std::vector<bool> ownedByMainController;
     void ShowModal(bool owned) override {
@@ -38,7 +38,7 @@ public:
 };
 
 class FakeSplashWindow : public SplashWindow, public LoggedWindow {
-public:
+  public:
     using LoggedWindow::LoggedWindow;
     void ShowModal() override { Shown("splash"); }
     void ShowModeless() override { Shown("splash modeless"); }
@@ -46,7 +46,7 @@ public:
 
 // Showing it "runs its load": whileOpen.
 class FakeMainForm : public MainForm, public LoggedWindow {
-public:
+  public:
     using LoggedWindow::LoggedWindow;
     void Show() override { Shown("main controller"); }
 };

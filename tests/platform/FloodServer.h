@@ -71,7 +71,8 @@ class FloodServer {
             const std::string block(64 * 1024, 'x');
             std::string chunk = block;
             if (framing_ == Framing::Chunked) chunk = "10000\r\n" + block + "\r\n";
-            while (sent_ < total_ && Send(client, chunk)) sent_ += static_cast<std::int64_t>(block.size());
+            while (sent_ < total_ && Send(client, chunk))
+                sent_ += static_cast<std::int64_t>(block.size());
         }
         ::close(client);
     }
@@ -79,7 +80,8 @@ class FloodServer {
     static bool Send(int socket, const std::string& bytes) {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t put = ::send(socket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            const ssize_t put =
+                ::send(socket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
             if (put <= 0) return false;
             done += static_cast<std::size_t>(put);
         }

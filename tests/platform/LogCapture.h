@@ -29,7 +29,8 @@ class LogCapture {
     const std::vector<Message>& Messages() const { return messages_; }
     int Count(const std::string& part) const {
         int count = 0;
-        for (const Message& message : messages_) count += message.text.find(part) != std::string::npos;
+        for (const Message& message : messages_)
+            count += message.text.find(part) != std::string::npos;
         return count;
     }
 

@@ -58,8 +58,8 @@ TEST_F(QtTransferTest, BodyOfExactlyTheCapArrives) {
 bool IsFailureLine(const std::string& line, const std::string& reason) {
     const auto failed = line.find(" failed: " + reason + ": ");
     const auto figures = line.rfind("; ");
-    if (line.rfind("GET ", 0) != 0 || failed == std::string::npos ||
-        figures == std::string::npos || figures < failed) {
+    if (line.rfind("GET ", 0) != 0 || failed == std::string::npos || figures == std::string::npos ||
+        figures < failed) {
         return false;
     }
     const std::string tail = line.substr(figures + 2);
@@ -69,9 +69,9 @@ bool IsFailureLine(const std::string& line, const std::string& reason) {
     int used = 0;
     const bool withStatus = std::sscanf(tail.c_str(), "HTTP %d, %ld bytes received, %ld ms%n",
                                         &status, &bytes, &ms, &used) == 3;
-    const bool without = !withStatus && std::sscanf(tail.c_str(),
-                                                    "no HTTP status, %ld bytes received, %ld ms%n",
-                                                    &bytes, &ms, &used) == 2;
+    const bool without =
+        !withStatus && std::sscanf(tail.c_str(), "no HTTP status, %ld bytes received, %ld ms%n",
+                                   &bytes, &ms, &used) == 2;
     return (withStatus || without) && static_cast<std::size_t>(used) == tail.size();
 }
 
@@ -128,17 +128,20 @@ TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, QtTransferFailureTest,
-    ::testing::Values(
-        FailureCase{"RefusedConnection", "http://127.0.0.1:CLOSED/page", "connection"},
-        FailureCase{"OtherScheme", "ftp://127.0.0.1:CLOSED/page", "bad scheme"},
-        FailureCase{"LocalFile", "file:///etc/hostname", "bad scheme"},
-        FailureCase{"NoScheme", "127.0.0.1:CLOSED/page", "bad scheme"}, FailureCase{"NoHost", "http:///page", "bad scheme"},
-        FailureCase{"RedirectToFtp", "/to-ftp", "refused redirect"}, FailureCase{"RedirectToFile", "/to-file", "refused redirect"},
-        FailureCase{"EndlessRedirects", "/loop", "refused redirect"}, FailureCase{"AnnouncedBodyOverCap", "/big", "cap"},
-        FailureCase{"BodyOverCap", "/big-unannounced", "cap"},
-        // The server never stops sending: only the deadline ends this one.
-        FailureCase{"ServerDribblesPastTheLimit", "/slow", "time limit"},
-        FailureCase{"ConnectionCutShort", "/cut", "reset"}),
+    ::testing::Values(FailureCase{"RefusedConnection", "http://127.0.0.1:CLOSED/page",
+                                  "connection"},
+                      FailureCase{"OtherScheme", "ftp://127.0.0.1:CLOSED/page", "bad scheme"},
+                      FailureCase{"LocalFile", "file:///etc/hostname", "bad scheme"},
+                      FailureCase{"NoScheme", "127.0.0.1:CLOSED/page", "bad scheme"},
+                      FailureCase{"NoHost", "http:///page", "bad scheme"},
+                      FailureCase{"RedirectToFtp", "/to-ftp", "refused redirect"},
+                      FailureCase{"RedirectToFile", "/to-file", "refused redirect"},
+                      FailureCase{"EndlessRedirects", "/loop", "refused redirect"},
+                      FailureCase{"AnnouncedBodyOverCap", "/big", "cap"},
+                      FailureCase{"BodyOverCap", "/big-unannounced", "cap"},
+                      // The server never stops sending: only the deadline ends this one.
+                      FailureCase{"ServerDribblesPastTheLimit", "/slow", "time limit"},
+                      FailureCase{"ConnectionCutShort", "/cut", "reset"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WireCase {

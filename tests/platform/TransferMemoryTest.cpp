@@ -40,7 +40,8 @@ TEST_P(TransferMemoryTest, AFloodEndsTheRequestWithPeakMemoryBelow64MB) {
     std::size_t bytes = 0;
     long peak = -1;
     const QByteArray output = probe.readAllStandardOutput();
-    ASSERT_EQ(std::sscanf(output.constData(), "bytes %zu\npeak %ld", &bytes, &peak), 2) << output.data();
+    ASSERT_EQ(std::sscanf(output.constData(), "bytes %zu\npeak %ld", &bytes, &peak), 2)
+        << output.data();
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, kPeakLimitKilobytes) << "peak resident memory in kB";
     if (GetParam().bodyExpected) {

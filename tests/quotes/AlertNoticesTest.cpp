@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "FakeDiagnostics.h"
 #include "FakeNotifier.h"
 #include "FakeStatusDisplay.h"
-#include "FakeDiagnostics.h"
 #include "Fakes.h"
 #include "quotes/ShareUpdater.h"
 #include "sharelist/ShareList.h"
@@ -57,8 +57,8 @@ class AlertNoticesTest : public ::testing::Test {
     ChartDownloader charts{state, transfer, files, kServer};
     AlertNotices notices{notifier, true};
     fakes::FakeDiagnostics diagnostics;
-    ShareUpdater updater{state, connection, transfer, display, charts, clock, locale, kServer,
-                         diagnostics, &notices};
+    ShareUpdater updater{state, connection, transfer, display,     charts,
+                         clock, locale,     kServer,  diagnostics, &notices};
     std::vector<std::string> lstshares{"ABC,100,,5,GB,0", "XYZ,,200,5,GB,0"};
     std::string priceBox;
 };
@@ -112,8 +112,8 @@ TEST_F(AlertNoticesTest, TheNotificationTellsPriceTriggerAndTime) {
 
 TEST_F(AlertNoticesTest, ABuyAlertTurningIntoASellAlertIsANewCrossing) {
     lstshares = {"ABC,100,99,5,GB,0"};
-    Update(0, Answer::Price, "98");   // buy only
-    Update(0, Answer::Price, "100");  // both fire: the sell alert shows
+    Update(0, Answer::Price, "98");    // buy only
+    Update(0, Answer::Price, "100");   // both fire: the sell alert shows
     Update(0, Answer::Price, "99.5");  // both still: no change
     EXPECT_EQ(notifier.sent.size(), 2u);
     ASSERT_GE(notifier.sent.size(), 2u);
@@ -154,8 +154,8 @@ TEST_F(AlertNoticesTest, AnUpdateOfAListReloadedMeanwhileIsNotTold) {
 
 TEST_F(AlertNoticesTest, SwitchedOffNothingIsSentAndTheIconsAreTheSame) {
     AlertNotices silent{notifier, false};
-    ShareUpdater quiet{state, connection, transfer, display, charts, clock, locale, kServer,
-                       diagnostics, &silent};
+    ShareUpdater quiet{state, connection, transfer, display,     charts,
+                       clock, locale,     kServer,  diagnostics, &silent};
     transfer.responses[QuoteUrlOf("ABC")] = QuotePageWith("50");
     quiet.UpdateShare(0, lstshares, priceBox);
     EXPECT_TRUE(notifier.sent.empty());

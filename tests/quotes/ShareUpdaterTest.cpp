@@ -53,8 +53,8 @@ class ShareUpdaterTest : public ::testing::Test {
     fakes::FakeLocale locale;
     ChartDownloader charts{state, transfer, files, kChartServer};
     fakes::FakeDiagnostics diagnostics;
-    ShareUpdater updater{state,  connection, transfer,     display, charts,
-                         clock,  locale,     kQuoteServer, diagnostics};
+    ShareUpdater updater{state, connection, transfer,     display,    charts,
+                         clock, locale,     kQuoteServer, diagnostics};
     std::vector<std::string> lstshares{"ABC,,,5,GB,0"};
     std::string priceBox;
 };

@@ -199,11 +199,11 @@ TEST(TriggerCheck, TheLocalesNumbersWithoutAnySeparator) {
         const char* text;
         bool accepted;
     } cases[] = {
-        {"C", "1,000", false},     {"C", "1000", true},       {"C", "12.5", true},
+        {"C", "1,000", false},     {"C", "1000", true},         {"C", "12.5", true},
         {"en_GB", "1,000", false}, {"en_GB", "1,000.5", false}, {"en_GB", " 12.5 ", true},
-        {"en_US", "-3e2", true},   {"de_DE", "12,5", false},  {"de_DE", "1.000", false},
-        {"de_DE", "12", true},     {"de_DE", "12.5", true},  {"fr_FR", "1 000", false},
-        {"fr_FR", "12,5", false},  {"de_CH", "1’000", false}, {"de_CH", "12.5", true},
+        {"en_US", "-3e2", true},   {"de_DE", "12,5", false},    {"de_DE", "1.000", false},
+        {"de_DE", "12", true},     {"de_DE", "12.5", true},     {"fr_FR", "1 000", false},
+        {"fr_FR", "12,5", false},  {"de_CH", "1’000", false},   {"de_CH", "12.5", true},
     };
     for (const auto& c : cases) {
         QtLocale locale{QLocale(QString::fromLatin1(c.locale))};

@@ -326,8 +326,9 @@ TEST_F(SettingsWindowTest, AddRefusesABoxHoldingACommaAndNamesIt) {
     Type(&editor, "1,000");
     Key(&editor, Qt::Key_Return);  // Enter skips the trigger check; the comma is still refused
     QCoreApplication::processEvents();
-    EXPECT_EQ(Messages(), std::vector<std::string>{
-                              "Buy Trigger must not contain a comma or a line break! Please amend!"});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{
+                  "Buy Trigger must not contain a comma or a line break! Please amend!"});
     EXPECT_EQ(editor.focusWidget(), editor.txtBuy);
     EXPECT_EQ(editor.txtBuy->text(), "1,000");
     EXPECT_EQ(editor.txtShare->text(), "LARK");
@@ -368,9 +369,9 @@ TEST_F(SettingsWindowTest, AddLeavesTheSelectionSoEscapeStillDeletesTheSelectedE
     Key(&editor, Qt::Key_Escape);
     EXPECT_EQ(editor.List().StoredEntries(),
               (std::vector<std::string>{"AAA,,,30,GB,0", "CCC,,,30,GB,0", "NEW,,,30,GB,0"}));
-    EXPECT_EQ(Shown(editor), (std::vector<std::string>{"AAA,\t,\t,\t30,\tGB,\t0",
-                                                       "CCC,\t,\t,\t30,\tGB,\t0",
-                                                       "NEW,\t,\t,\t30,\tGB,\t0"}));
+    EXPECT_EQ(Shown(editor),
+              (std::vector<std::string>{"AAA,\t,\t,\t30,\tGB,\t0", "CCC,\t,\t,\t30,\tGB,\t0",
+                                        "NEW,\t,\t,\t30,\tGB,\t0"}));
 }
 
 TEST_F(SettingsWindowTest, EditThenCancelLeavesTheFileAsItWas) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ControllerFakes.h"
-#include "FakeStatusDisplay.h"
 #include "FakeDiagnostics.h"
+#include "FakeStatusDisplay.h"
 #include "Fakes.h"
 #include "app/MainController.h"
 #include "quotes/ShareUpdater.h"
@@ -44,8 +44,8 @@ TEST(UnixLineEndsTest, ModemOnlyWriteBackKeepsEveryShareOfAnLfFile) {
     RefreshScheduler scheduler{state};
     ChartDownloader charts{state, transfer, files, kServer};
     fakes::FakeDiagnostics diagnostics;
-    ShareUpdater updater{state, connection, transfer, display, charts, clock, locale, kServer,
-                         diagnostics};
+    ShareUpdater updater{state, connection, transfer, display,    charts,
+                         clock, locale,     kServer,  diagnostics};
     MainController controller{{state, shareList, tray, icons, updater, scheduler, connection,
                                dialogs, process, timer1, editor, splash, chart}};
 

@@ -120,7 +120,8 @@ class FaultServer {
         if (target.find("chrtsrv") != std::string::npos) {
             return "GIF89a" + std::string(200 + draw % 4000, static_cast<char>(draw));
         }
-        const std::string price = std::to_string(draw % 1000) + "." + std::to_string(draw % 90 + 10);
+        const std::string price =
+            std::to_string(draw % 1000) + "." + std::to_string(draw % 90 + 10);
         return "<TR><TD COLSPAN=5 HEIGHT=18 NOWRAP>Share</TD></TR>\r\n<TR><TD NOWRAP>Last</TD>"
                "\r\n<TD ALIGN=RIGHT NOWRAP><FONT><B>" +
                price + "</B></FONT></TD></TR>" + std::string(draw % 3000, ' ');
@@ -135,15 +136,17 @@ class FaultServer {
             case Fault::Good:
                 return Send(client, Whole(good));
             case Fault::ResetMidBody: {
-                Send(client, Head("200 OK", "Content-Length: " + std::to_string(good.size() + 5000) +
-                                                "\r\n") + good);
+                Send(client, Head("200 OK", "Content-Length: " +
+                                                std::to_string(good.size() + 5000) + "\r\n") +
+                                 good);
                 linger abrupt{1, 0};  // closing now sends a reset
                 ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
                 return false;
             }
             case Fault::TruncatedBody:
-                Send(client, Head("200 OK", "Content-Length: " + std::to_string(good.size()) +
-                                                "\r\n") + good.substr(0, good.size() / 2));
+                Send(client,
+                     Head("200 OK", "Content-Length: " + std::to_string(good.size()) + "\r\n") +
+                         good.substr(0, good.size() / 2));
                 return false;
             case Fault::Garbage: {
                 std::string junk(64 + draw % 2000, '\0');
@@ -153,7 +156,8 @@ class FaultServer {
                 return false;
             }
             case Fault::ServerError:
-                return Send(client, Whole("<html>Internal error</html>", "500 Internal Server Error"));
+                return Send(client,
+                            Whole("<html>Internal error</html>", "500 Internal Server Error"));
             case Fault::RedirectLoop:
                 return Send(client, Whole("moved", "302 Found", "Location: " + target + "\r\n"));
             case Fault::RedirectToFile:
@@ -162,7 +166,8 @@ class FaultServer {
             case Fault::Slow: {
                 // Some slow answers come within the time limit, some after it.
                 const auto wait = std::chrono::milliseconds(draw % (slowest_.count() + 1));
-                Send(client, Head("200 OK", "Content-Length: " + std::to_string(good.size()) + "\r\n"));
+                Send(client,
+                     Head("200 OK", "Content-Length: " + std::to_string(good.size()) + "\r\n"));
                 std::this_thread::sleep_for(wait);
                 return Send(client, good);
             }
@@ -171,7 +176,8 @@ class FaultServer {
                 Flood(client, false);
                 return false;
             case Fault::OversizedAnnounced:
-                Send(client, Head("200 OK", "Content-Length: " + std::to_string(cap_ * 4) + "\r\n"));
+                Send(client,
+                     Head("200 OK", "Content-Length: " + std::to_string(cap_ * 4) + "\r\n"));
                 Flood(client, false);
                 return false;
             case Fault::OversizedChunked:
@@ -186,7 +192,8 @@ class FaultServer {
     void Flood(int client, bool chunked) {
         const std::string block(16 * 1024, 'x');
         const std::string chunk = chunked ? "4000\r\n" + block + "\r\n" : block;
-        for (std::int64_t sent = 0; sent < cap_ * 4; sent += static_cast<std::int64_t>(block.size())) {
+        for (std::int64_t sent = 0; sent < cap_ * 4;
+             sent += static_cast<std::int64_t>(block.size())) {
             if (!Send(client, chunk)) return;
         }
     }

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "FaultServer.h"
 #include "Fakes.h"
+#include "FaultServer.h"
 #include "charts/ChartDownload.h"
 #include "platform/qt/QtDiagnostics.h"
 #include "platform/qt/QtFileSystem.h"
@@ -146,7 +146,8 @@ int Run(const Settings& settings) {
         ShareUpdater updater(state, connection, transfer, display, charts, clock, locale,
                              server.Address(), diagnostics);
         std::vector<std::string> lstshares;
-        for (int i = 0; i < kShares; ++i) lstshares.push_back("S" + std::to_string(i) + ",5,900,1,GB,0");
+        for (int i = 0; i < kShares; ++i)
+            lstshares.push_back("S" + std::to_string(i) + ",5,900,1,GB,0");
         std::string priceBox;
 
         // The updates run from the event loop, as the program's do.
@@ -160,7 +161,8 @@ int Run(const Settings& settings) {
                 return updates < settings.updates;
             };
             while (more()) {
-                updater.UpdateShare(static_cast<std::int16_t>(updates % kShares), lstshares, priceBox);
+                updater.UpdateShare(static_cast<std::int16_t>(updates % kShares), lstshares,
+                                    priceBox);
                 ++updates;
                 QCoreApplication::processEvents();
                 if (updates == settings.warmUp) residentAfterWarmUp = HeldKilobytes();
@@ -219,7 +221,8 @@ int main(int argc, char** argv) {
         } else if (i + 1 < argc && std::strcmp(argv[i], "--seed") == 0) {
             settings.seed = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
         } else {
-            std::fprintf(stderr, "usage: %s [--updates N] [--seconds S] [--seed X] [--trace]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--updates N] [--seconds S] [--seed X] [--trace]\n",
+                         argv[0]);
             return 2;
         }
     }

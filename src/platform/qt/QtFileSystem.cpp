@@ -27,8 +27,8 @@ std::string ToNative(const QString& path) { return QFile::encodeName(path).toStd
 std::string Reason(const QFileDevice& file) { return file.errorString().toStdString(); }
 
 void SaveFailed(const std::string& path, const std::string& reason) {
-    qCWarning(lcFiles).noquote() << QStringLiteral("saving %1 failed: %2")
-                                        .arg(ToQt(path), QString::fromStdString(reason));
+    qCWarning(lcFiles).noquote()
+        << QStringLiteral("saving %1 failed: %2").arg(ToQt(path), QString::fromStdString(reason));
 }
 
 }  // namespace
@@ -60,8 +60,7 @@ bool QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes,
     return false;
 }
 
-bool QtFileSystem::WriteWhole(const std::string& path, std::string_view bytes,
-                              std::string& error) {
+bool QtFileSystem::WriteWhole(const std::string& path, std::string_view bytes, std::string& error) {
     QSaveFile file(ToQt(path));
     // Never fall back to writing over the file in place.
     file.setDirectWriteFallback(false);

@@ -22,9 +22,9 @@ void QtNotifier::Notify(int index, const std::string& title, const std::string& 
     (void)trayHost_;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-        "org.freedesktop.Notifications", "Notify");
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
+                                                       "/org/freedesktop/Notifications",
+                                                       "org.freedesktop.Notifications", "Notify");
     QVariantMap hints;
     const QString desktopId = QString::fromLatin1(kDesktopId);
     hints.insert("desktop-entry", desktopId);

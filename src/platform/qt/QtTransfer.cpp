@@ -43,8 +43,7 @@ bool AnswerArrived(const QNetworkReply& reply) {
 // answer was complete, or one that could not be made at all.
 QString NetworkReason(const QNetworkReply& reply, int status) {
     const bool cut = reply.error() == QNetworkReply::RemoteHostClosedError || status != 0;
-    return (cut ? QStringLiteral("reset: ") : QStringLiteral("connection: ")) +
-           reply.errorString();
+    return (cut ? QStringLiteral("reset: ") : QStringLiteral("connection: ")) + reply.errorString();
 }
 
 QString Address(const QUrl& url) { return QString::fromUtf8(url.toEncoded()); }
@@ -64,8 +63,9 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     QUrl url = QUrl::fromEncoded(QByteArray(wire.data(), qsizetype(wire.size())), QUrl::StrictMode);
     if (!url.isValid() || !IsWebScheme(url)) {
         qCWarning(lcTransfer).noquote()
-            << QStringLiteral("GET %1 failed: bad scheme: not an http or https address with a "
-                              "host; no HTTP status, 0 bytes received, %2 ms")
+            << QStringLiteral(
+                   "GET %1 failed: bad scheme: not an http or https address with a "
+                   "host; no HTTP status, 0 bytes received, %2 ms")
                    .arg(QString::fromStdString(wire))
                    .arg(elapsed.elapsed());
         return std::nullopt;
@@ -169,9 +169,8 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
                 fail(capReason(length.toLongLong(), "an announced length"));
             }
         });
-        QObject::connect(answer, &QNetworkReply::finished, &loop, [&, answer] {
-            onFinished(answer);
-        });
+        QObject::connect(answer, &QNetworkReply::finished, &loop,
+                         [&, answer] { onFinished(answer); });
     };
 
     // The limit holds for the whole request, redirects included, however slowly bytes come.
@@ -193,9 +192,9 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     earlier.clear();
 
     const QString hop = Address(url);
-    const QString from = redirects > 0
-                             ? QStringLiteral(" (redirected from %1)").arg(QString::fromStdString(wire))
-                             : QString();
+    const QString from =
+        redirects > 0 ? QStringLiteral(" (redirected from %1)").arg(QString::fromStdString(wire))
+                      : QString();
     const QString statusText =
         status != 0 ? QStringLiteral("HTTP %1").arg(status) : QStringLiteral("no HTTP status");
     const QString figures = QStringLiteral("%1, %2 bytes received, %3 ms")
@@ -220,8 +219,9 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     if (status >= 400) {
         // The body is used all the same; the line tells why it may not be the page asked for.
         qCWarning(lcTransfer).noquote()
-            << QStringLiteral("GET %1%2 failed: HTTP status: the server answered with an error "
-                              "page; %3")
+            << QStringLiteral(
+                   "GET %1%2 failed: HTTP status: the server answered with an error "
+                   "page; %3")
                    .arg(hop, from, figures);
     } else {
         qCDebug(lcTransfer).noquote() << QStringLiteral("GET %1%2: %3").arg(hop, from, figures);

@@ -126,9 +126,8 @@ PictureHandle QtTrayHost::LoadPicture(const std::string& path) {
     // path stays the same, so repeated loads do not pile up pictures.
     QIcon icon = ReadIconFile(path);
     if (icon.isNull()) {
-        qCWarning(lcTray).noquote()
-            << QStringLiteral("icon picture %1 is missing or not a picture")
-                   .arg(QString::fromStdString(path));
+        qCWarning(lcTray).noquote() << QStringLiteral("icon picture %1 is missing or not a picture")
+                                           .arg(QString::fromStdString(path));
         return kNoPicture;
     }
     return Remember(path, icon);
