@@ -1,28 +1,18 @@
 #include "app/RefreshScheduler.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "common/PlainNumber.h"
 #include "sharelist/ShareList.h"
 
 namespace quotelark {
 
 std::optional<std::int16_t> RefreshMinutes(std::string_view refreshText) {
-    std::string text = StripTabs(refreshText);
-    std::size_t begin = text.find_first_not_of(' ');
-    if (begin == std::string::npos) return 0;  // empty, or blanks only
-    std::size_t end = text.find_last_not_of(' ') + 1;
-    std::string_view number(text.data() + begin, end - begin);
-    if (number.front() == '+') {
-        number.remove_prefix(1);
-        if (number.empty() || number.front() == '-') return std::nullopt;
-    }
-    double value = 0.0;
-    auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || stop != number.data() + number.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    double minutes = std::nearbyint(value);  // the default rounding: halves go to the even one
+    const std::string text = StripTabs(refreshText);
+    if (text.find_first_not_of(' ') == std::string::npos) return 0;  // empty, or blanks only
+    const std::optional<double> value = PlainNumber(text);
+    if (!value) return std::nullopt;
+    double minutes = std::nearbyint(*value);  // the default rounding: halves go to the even one
     if (minutes < -32768.0 || minutes > 32767.0) return std::nullopt;
     return static_cast<std::int16_t>(minutes);
 }

@@ -1,9 +1,8 @@
 #include "settings/EditorRules.h"
 
-#include <charconv>
-#include <cmath>
-#include <string_view>
 #include <utility>
+
+#include "common/PlainNumber.h"
 
 namespace quotelark {
 
@@ -11,26 +10,6 @@ const char* TriggerMessage(Trigger trigger) {
     return trigger == Trigger::Buy ? "Buy Trigger must be numeric!  Please amend!"
                                    : "Sell Trigger must be numeric! Please amend!";
 }
-
-namespace {
-
-// The text as a plain number: blanks around it, a sign, digits with at most one '.' and an
-// exponent, nothing else. None when it is not one.
-std::optional<double> PlainNumber(const std::string& text) {
-    const std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos) return std::nullopt;
-    const std::size_t end = text.find_last_not_of(" \t") + 1;
-    std::string_view number(text.data() + begin, end - begin);
-    if (number.front() == '+') number.remove_prefix(1);  // from_chars reads no plus sign
-    double value = 0;
-    const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    // from_chars also reads the words "inf" and "nan", which are no numbers a user writes.
-    if (error != std::errc() || stop != number.data() + number.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 bool TriggerAccepted(const std::string& text, Locale& locale) {
     if (text.empty()) return true;

@@ -185,9 +185,10 @@ TEST(TriggerCheck, MessagesAndNumbers) {
     const struct {
         const char* text;
         bool accepted;
-    } cases[] = {{"", true},     {"300.00", true}, {" 12 ", true}, {"-1e3", true},
-                 {"abc", false}, {"12abc", false}, {" ", false},   {"1.2.3", false},
-                 {"+5", true},   {"1,000", false}, {"inf", false}, {"nan", false}};
+    } cases[] = {{"", true},     {"300.00", true}, {" 12 ", true},   {"-1e3", true},
+                 {"abc", false}, {"12abc", false}, {" ", false},     {"1.2.3", false},
+                 {"+5", true},   {"+-5", false},   {"1,000", false}, {"inf", false},
+                 {"nan", false}};
     for (const auto& c : cases) EXPECT_EQ(TriggerAccepted(c.text, locale), c.accepted) << c.text;
 }
 

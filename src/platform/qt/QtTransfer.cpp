@@ -80,10 +80,6 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     // two copies near the cap. The pieces are joined once the answer is complete.
     std::vector<QByteArray> pieces;
     qint64 bodySize = 0;
-    auto append = [&](QByteArray piece) {
-        bodySize += piece.size();
-        pieces.push_back(std::move(piece));
-    };
     qint64 received = 0;  // bytes of the current answer's body, those beyond the cap included
     int status = 0;       // the current answer's HTTP status; 0 before its head has come
     QString failure;      // why the request failed; empty while it has not
@@ -99,6 +95,19 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
             .arg(QLatin1String(what))
             .arg(size)
             .arg(bodyCap_);
+    };
+    // Takes what has come of an answer's body; false when the body has gone past the cap, and
+    // the request has failed.
+    auto take = [&](QNetworkReply* answer) {
+        QByteArray piece = answer->readAll();
+        received += piece.size();
+        if (bodySize + piece.size() > bodyCap_) {
+            fail(capReason(bodySize + piece.size(), "a body"));
+            return false;
+        }
+        bodySize += piece.size();
+        pieces.push_back(std::move(piece));
+        return true;
     };
     std::function<void()> start;
     // Each handler is given the reply it belongs to, never the variable that a redirect sets
@@ -125,13 +134,7 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
             start();
             return;
         }
-        QByteArray rest = answer->readAll();
-        received += rest.size();
-        if (bodySize + rest.size() > bodyCap_) {
-            fail(capReason(bodySize + rest.size(), "a body"));
-            return;
-        }
-        append(std::move(rest));
+        if (!take(answer)) return;
         if (!AnswerArrived(*answer)) {
             fail(NetworkReason(*answer, status));
             return;
@@ -152,14 +155,7 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
         reply = answer;
         answer->setReadBufferSize(kReadBufferBytes);
         QObject::connect(answer, &QNetworkReply::readyRead, &loop, [&, answer] {
-            if (!failure.isEmpty()) return;
-            QByteArray chunk = answer->readAll();
-            received += chunk.size();
-            if (bodySize + chunk.size() > bodyCap_) {
-                fail(capReason(bodySize + chunk.size(), "a body"));
-                return;
-            }
-            append(std::move(chunk));
+            if (failure.isEmpty()) take(answer);
         });
         QObject::connect(answer, &QNetworkReply::metaDataChanged, &loop, [&, answer] {
             if (!failure.isEmpty()) return;
