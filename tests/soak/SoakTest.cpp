@@ -1,12 +1,19 @@
 // The share update, with the program's own transfer, against a server that answers at random
 // with faults: resets mid-body, truncated bodies, garbage, 500s, redirect loops, redirects to
 // file:, slow answers and oversized answers. No crash; open files end where they started and
-// stay few meanwhile; resident memory (under AddressSanitizer: memory allocated and not freed)
-// grows by less than 1 MB after a warm-up.
+// stay few meanwhile; the memory held does not grow.
 //
-//   soak_tests [--updates N] [--seconds S] [--seed X] [--trace]
+// Memory is sampled after every update, once the event loop has drained. A single reading can
+// catch whatever Qt's network thread holds at that moment (on a busy machine, up to a few
+// hundred kilobytes per answer it is still tearing down), so the check compares floors: the
+// lowest sample of the first window after the warm-up against the lowest of the last window.
+// Memory that stays behind raises every later sample, and so the floor.
+//
+//   soak_tests [--updates N] [--seconds S] [--seed X] [--trace] [--samples FILE]
+//              [--warm-up N] [--window N] [--inject-leak BYTES]
 // runs N updates (2,000 by default), or as many as fit in S seconds when that is given; --trace
-// shows resident memory and open files as the run goes.
+// shows held memory and open files as the run goes; --samples writes every sample to FILE.
+// --inject-leak keeps BYTES more after every update, to show that the check catches a leak.
 #include <dirent.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -18,6 +25,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -52,12 +60,50 @@ constexpr auto kSlowest = 600ms;
 constexpr qint64 kBodyCap = 256 * 1024;
 constexpr int kShares = 8;
 
+// Memory held may grow by less than this per update between the two floors.
+constexpr long kGrowthPerUpdate = 50;  // bytes
+
 struct Settings {
     long updates = 2000;
     double seconds = 0;  // when above 0, the run's length in seconds instead of updates
     std::uint32_t seed = 1;
     long warmUp = 200;
-    bool trace = false;  // resident memory and open files every 250 updates
+    long window = 200;              // samples in each floor
+    bool trace = false;             // held memory and open files every 250 updates
+    const char* samples = nullptr;  // a file for every sample
+    long leak = 0;                  // bytes kept after every update
+};
+
+// The floors of the held memory: the lowest sample of the first window after the warm-up, and
+// the lowest of the last window, kept in a ring of fixed size so that the record itself does
+// not grow memory.
+class Floors {
+  public:
+    explicit Floors(const Settings& settings)
+        : warmUp_(settings.warmUp), window_(settings.window), last_(settings.window) {}
+
+    void Add(long update, long bytes) {
+        if (update <= warmUp_) return;
+        if (update <= warmUp_ + window_) first_ = std::min(first_, bytes);
+        last_[static_cast<std::size_t>(update % window_)] = bytes;
+        lastUpdate_ = update;
+        highest_ = std::max(highest_, bytes);
+    }
+    bool Complete() const { return lastUpdate_ >= warmUp_ + 2 * window_; }
+    long First() const { return first_; }
+    long Last() const { return *std::min_element(last_.begin(), last_.end()); }
+    long Highest() const { return highest_; }
+    // The growth between the floors per update, the windows' distance apart.
+    long GrowthPerUpdate() const { return (Last() - First()) / (lastUpdate_ - warmUp_ - window_); }
+    long LastWindowStart() const { return lastUpdate_ - window_ + 1; }
+
+  private:
+    long warmUp_;
+    long window_;
+    long first_ = LONG_MAX;
+    std::vector<long> last_;
+    long lastUpdate_ = 0;
+    long highest_ = 0;
 };
 
 class NoDisplay : public StatusDisplay {
@@ -83,12 +129,12 @@ int OpenFiles() {
     return count - 1;  // the listing's own
 }
 
-// The memory the process holds, in kB: resident memory, after freed memory has gone back to the
-// system. Under AddressSanitizer, whose shadow memory, quarantine and records of allocations
+// The memory the process holds, in bytes: resident memory, after freed memory has gone back to
+// the system. Under AddressSanitizer, whose shadow memory, quarantine and records of allocations
 // grow resident memory by themselves, it is the memory allocated and not yet freed.
-long HeldKilobytes() {
+long HeldBytes() {
 #if defined(__SANITIZE_ADDRESS__)
-    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
 #else
 #if defined(__GLIBC__)
     ::malloc_trim(0);
@@ -96,7 +142,8 @@ long HeldKilobytes() {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() * 1024;
     }
     return -1;
 #endif
@@ -129,9 +176,14 @@ int Run(const Settings& settings) {
 
     const int filesAtStart = OpenFiles();
     int filesAtMost = filesAtStart;
-    long residentAfterWarmUp = 0;
-    long residentAtEnd = 0;
+    Floors floors(settings);
+    long heldAtEnd = 0;
     long updates = 0;
+    FILE* samples = settings.samples ? std::fopen(settings.samples, "w") : nullptr;
+    // The injected leak: blocks kept until the run ends, reachable, so that only the memory
+    // check sees them.
+    std::vector<std::unique_ptr<char[]>> leaked;
+    if (settings.leak > 0 && settings.seconds <= 0) leaked.reserve(settings.updates);
     {
         SharedState state;
         state.ChartPeriod = 3;
@@ -164,21 +216,29 @@ int Run(const Settings& settings) {
                 updater.UpdateShare(static_cast<std::int16_t>(updates % kShares), lstshares,
                                     priceBox);
                 ++updates;
+                if (settings.leak > 0) {
+                    leaked.emplace_back(new char[static_cast<std::size_t>(settings.leak)]);
+                    std::memset(leaked.back().get(), 1, static_cast<std::size_t>(settings.leak));
+                }
                 QCoreApplication::processEvents();
-                if (updates == settings.warmUp) residentAfterWarmUp = HeldKilobytes();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                const long held = HeldBytes();
+                floors.Add(updates, held);
+                if (samples) std::fprintf(samples, "%ld %ld\n", updates, held);
                 if (updates % 50 == 0) filesAtMost = std::max(filesAtMost, OpenFiles());
                 if (settings.trace && updates % 250 == 0) {
-                    std::printf("%ld updates: %ld kB held, %d open files\n", updates,
-                                HeldKilobytes(), OpenFiles());
+                    std::printf("%ld updates: %ld kB held, %d open files\n", updates, held / 1024,
+                                OpenFiles());
                 }
             }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            residentAtEnd = HeldKilobytes();
+            heldAtEnd = HeldBytes();
             QCoreApplication::quit();
         });
         QCoreApplication::exec();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    leaked.clear();
+    if (samples) std::fclose(samples);
     const int filesAtEnd = OpenFiles();
     qInstallMessageHandler(nullptr);
 
@@ -186,8 +246,15 @@ int Run(const Settings& settings) {
     for (const auto& [line, count] : logged) std::printf("  %6ld  %s\n", count, line.c_str());
     std::printf("open files: %d at start, %d at most, %d at end\n", filesAtStart, filesAtMost,
                 filesAtEnd);
-    std::printf("memory held: %ld kB after %ld updates, %ld kB at end\n", residentAfterWarmUp,
-                settings.warmUp, residentAtEnd);
+    if (floors.Complete()) {
+        std::printf(
+            "memory held: lowest %ld kB in updates %ld-%ld, lowest %ld kB in updates %ld-%ld; "
+            "%ld bytes per update between them (the limit is %ld); highest %ld kB, %ld kB at "
+            "end\n",
+            floors.First() / 1024, settings.warmUp + 1, settings.warmUp + settings.window,
+            floors.Last() / 1024, floors.LastWindowStart(), updates, floors.GrowthPerUpdate(),
+            kGrowthPerUpdate, floors.Highest() / 1024, heldAtEnd / 1024);
+    }
 
     int failures = 0;
     auto check = [&failures](bool ok, const char* what) {
@@ -200,8 +267,9 @@ int Run(const Settings& settings) {
     check(filesAtEnd == filesAtStart, "open files did not end where they started");
     // The network layer keeps a few connections and its thread's own handles; no more.
     check(filesAtMost - filesAtStart <= 16, "open files piled up during the run");
-    check(updates > settings.warmUp, "the run ended within the warm-up");
-    check(residentAtEnd - residentAfterWarmUp < 1024, "memory held grew by 1 MB or more");
+    check(floors.Complete(), "the run ended before two windows after the warm-up");
+    check(!floors.Complete() || floors.GrowthPerUpdate() < kGrowthPerUpdate,
+          "memory held grew: its floor rose by the limit per update or more");
     return failures == 0 ? 0 : 1;
 }
 
@@ -220,8 +288,18 @@ int main(int argc, char** argv) {
             settings.seconds = std::atof(argv[i + 1]);
         } else if (i + 1 < argc && std::strcmp(argv[i], "--seed") == 0) {
             settings.seed = static_cast<std::uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--samples") == 0) {
+            settings.samples = argv[i + 1];
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--warm-up") == 0) {
+            settings.warmUp = std::atol(argv[i + 1]);
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--window") == 0) {
+            settings.window = std::max(1L, std::atol(argv[i + 1]));
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--inject-leak") == 0) {
+            settings.leak = std::atol(argv[i + 1]);
         } else {
-            std::fprintf(stderr, "usage: %s [--updates N] [--seconds S] [--seed X] [--trace]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--updates N] [--seconds S] [--seed X] [--trace] "
+                         "[--samples FILE] [--warm-up N] [--window N]\n",
                          argv[0]);
             return 2;
         }
