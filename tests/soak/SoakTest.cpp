@@ -20,7 +20,6 @@
 #endif
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -129,23 +128,25 @@ int OpenFiles() {
     return count - 1;  // the listing's own
 }
 
-// The memory the process holds, in bytes: resident memory, after freed memory has gone back to
-// the system. Under AddressSanitizer, whose shadow memory, quarantine and records of allocations
-// grow resident memory by themselves, it is the memory allocated and not yet freed.
+// The memory the process holds, in bytes: memory allocated and not yet freed, by every thread.
+// Resident memory would count what the allocator keeps for reuse, and under AddressSanitizer
+// its shadow memory, quarantine and records of allocations, which grow by themselves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kExactCount = true;
+#else
+// glibc counts the blocks each thread keeps for reuse as in use: a short run sees them fill up.
+// The figures are shown, and the memory check is made under AddressSanitizer, as ctest runs it.
+constexpr bool kExactCount = false;
+#endif
+
 long HeldBytes() {
 #if defined(__SANITIZE_ADDRESS__)
     return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+    const struct mallinfo2 info = ::mallinfo2();  // every arena's, and mapped blocks
+    return static_cast<long>(info.uordblks + info.hblkhd);
 #else
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() * 1024;
-    }
-    return -1;
+    return 0;
 #endif
 }
 
@@ -268,7 +269,7 @@ int Run(const Settings& settings) {
     // The network layer keeps a few connections and its thread's own handles; no more.
     check(filesAtMost - filesAtStart <= 16, "open files piled up during the run");
     check(floors.Complete(), "the run ended before two windows after the warm-up");
-    check(!floors.Complete() || floors.GrowthPerUpdate() < kGrowthPerUpdate,
+    check(!kExactCount || !floors.Complete() || floors.GrowthPerUpdate() < kGrowthPerUpdate,
           "memory held grew: its floor rose by the limit per update or more");
     return failures == 0 ? 0 : 1;
 }
