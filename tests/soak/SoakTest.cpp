@@ -4,9 +4,10 @@
 // stay few meanwhile; the memory held does not grow.
 //
 // Memory is sampled after every update, once the event loop has drained. A single reading can
-// catch whatever Qt's network thread holds at that moment (on a busy machine, up to a few
-// hundred kilobytes per answer it is still tearing down), so the check compares floors: the
-// lowest sample of the first window after the warm-up against the lowest of the last window.
+// catch whatever Qt's network thread holds at that moment (on a busy machine, more than a
+// megabyte of an oversized answer the transfer has already aborted), so the check compares
+// floors: the lowest sample of the first window after the warm-up against the lowest of the
+// last window.
 // Memory that stays behind raises every later sample, and so the floor.
 //
 //   soak_tests [--updates N] [--seconds S] [--seed X] [--trace] [--samples FILE]
