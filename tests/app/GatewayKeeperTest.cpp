@@ -41,7 +41,8 @@ TEST(LocalGatewayPortTest, OnlyPlainHttpOnTheGatewaysOwnLoopbackAddress) {
 
 constexpr const char* kPage = "http://127.0.0.1:8642/investor/quotes/quotes.asp?Symbol=GB%3AABC";
 
-// A gateway's answers: its pages while it listens, nothing when it is gone.
+// A gateway's answers: its pages while it listens (an empty one at /empty), nothing when it is
+// gone.
 class GatewayTransfer : public Transfer {
   public:
     explicit GatewayTransfer(fakes::FakeGatewayStarter& gateway) : gateway_(gateway) {}
@@ -55,7 +56,8 @@ class GatewayTransfer : public Transfer {
   private:
     std::string Serve(const std::string& url) {
         requests.push_back(url);
-        return gateway_.listening && url.rfind("http://127.0.0.1:8642/", 0) == 0 ? "page" : "";
+        const bool ours = url.rfind("http://127.0.0.1:8642/", 0) == 0;
+        return gateway_.listening && ours && url.find("/empty") == std::string::npos ? "page" : "";
     }
     fakes::FakeGatewayStarter& gateway_;
 };

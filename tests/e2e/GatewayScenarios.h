@@ -158,6 +158,7 @@ inline void WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway(const GatewayCas
         },
         60s))
         << Tips(session).toStdString();
+    ::testing::Test::RecordProperty("error_tips_ms", static_cast<int>(sinceStart.elapsed()));
     EXPECT_LT(sinceStart.elapsed(), 5000) << Tips(session).toStdString();
 
     ASSERT_TRUE(Listens(port));

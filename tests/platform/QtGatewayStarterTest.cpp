@@ -1,5 +1,9 @@
 // Starting the local quote gateway with QProcess: the build's own gateway, on loopback ports.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -58,15 +62,21 @@ TEST_F(QtGatewayStarterTest, StartsTheGatewayThatListensAndEndsItWhenItsInputClo
 
 TEST_F(QtGatewayStarterTest, AStartThatCannotWorkSaysWhy) {
     QTemporaryDir empty;
-    QTcpServer holder;
-    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    // A port held by a socket that accepts nothing: nothing listens, and no gateway can.
+    const int held = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
     const struct {
         std::string folder;
         int port;
         const char* reason;
     } cases[] = {
         {empty.path().toStdString() + "/", UnusedPort(), "no program "},
-        {BinFolder(), holder.serverPort(), "held by another program"},
+        {BinFolder(), ntohs(address.sin_port), "held by another program"},
     };
     for (const auto& c : cases) {
         QtGatewayStarter starter(c.folder);
@@ -74,6 +84,7 @@ TEST_F(QtGatewayStarterTest, AStartThatCannotWorkSaysWhy) {
         EXPECT_FALSE(start.listening) << c.reason;
         EXPECT_NE(start.reason.find(c.reason), std::string::npos) << start.reason;
     }
+    close(held);
 }
 
 }  // namespace

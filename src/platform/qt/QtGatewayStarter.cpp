@@ -1,7 +1,6 @@
 #include "platform/qt/QtGatewayStarter.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -17,7 +16,6 @@ namespace {
 // A connection on loopback is accepted or refused at once; the limit only guards against a
 // listener whose queue is full.
 constexpr int kProbeMilliseconds = 1000;
-constexpr int kPollMilliseconds = 20;
 constexpr int kEndMilliseconds = 2000;
 
 }  // namespace
@@ -60,8 +58,9 @@ GatewayStart QtGatewayStarter::Start(int port) {
     QProcess& gateway = *gateway_;
     gateway.setProgram(program);
     gateway.setArguments({"--live", "--port", QString::number(port), "--end-with-stdin"});
+    // Its log joins the program's; its first line of output, the port, says that it listens
+    // (it prints nothing more there).
     gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gateway.setStandardOutputFile(QProcess::nullDevice());
 
     QEventLoop loop;
     QObject::connect(&gateway, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -69,22 +68,22 @@ GatewayStart QtGatewayStarter::Start(int port) {
         if (e == QProcess::FailedToStart) loop.quit();
     });
     bool listening = false;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (Listening("127.0.0.1", port)) {
+    QByteArray firstLine;
+    QObject::connect(&gateway, &QProcess::readyReadStandardOutput, &loop, [&] {
+        firstLine += gateway.readAllStandardOutput();
+        if (firstLine.contains('\n')) {
             listening = true;
-            loop.quit();
-        } else if (elapsed.elapsed() >= wait_.count()) {
             loop.quit();
         }
     });
-    gateway.start(QIODevice::WriteOnly);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    gateway.start();
     if (gateway.state() != QProcess::NotRunning) {
-        poll.start(kPollMilliseconds);
+        deadline.start(wait_);
         loop.exec();
-        poll.stop();
+        deadline.stop();
     }
     if (listening && gateway.state() == QProcess::Running) return {true, {}};
 
