@@ -521,6 +521,18 @@ bool DesktopSession::Activate(int index, int x, int y) {
     return d->watcher && d->CallItem(index, "Activate", x, y);
 }
 
+bool DesktopSession::OpenMenu(int index, int x, int y, std::chrono::milliseconds within) {
+    const QStringList windows = VisibleWindows();
+    if (!ContextMenu(index, x, y)) return false;
+    return WaitFor(
+        [&] {
+            for (const QString& window : VisibleWindows())
+                if (!windows.contains(window)) return true;
+            return false;
+        },
+        within);
+}
+
 bool DesktopSession::ContextMenuAnswered(int index, int x, int y,
                                          std::chrono::milliseconds within) {
     return d->watcher && d->CallItemAnswered(index, "ContextMenu", x, y, within);

@@ -124,6 +124,9 @@ class DesktopSession {
     // ContextMenu as a desktop that waits for the answer sends it: true when the program
     // answered (not with an error) within the time given. The test's events run meanwhile.
     bool ContextMenuAnswered(int index, int x, int y, std::chrono::milliseconds within);
+    // ContextMenu, then the wait until the menu shows: a window that was not there. False when
+    // the call failed or no new window came within the time given.
+    bool OpenMenu(int index, int x, int y, std::chrono::milliseconds within = 20s);
 
     // Input on the private display (xdotool): key names as xdotool knows them ("Up", "Return",
     // "Escape", "Down"), pressed one after the other.

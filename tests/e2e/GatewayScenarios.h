@@ -72,15 +72,7 @@ inline ProgramOptions GatewayProgram(const GatewayCase& with, int port) {
 
 // Opens the icon's menu and picks an item by keys ("Down" first: Refresh; "Up" first: Exit).
 inline void PickFromMenu(DesktopSession& session, int icon, const QStringList& keys) {
-    const QStringList windows = session.VisibleWindows();
-    ASSERT_TRUE(session.ContextMenu(icon, 20, 20));
-    ASSERT_TRUE(session.WaitFor(
-        [&] {
-            for (const QString& window : session.VisibleWindows())
-                if (!windows.contains(window)) return true;
-            return false;
-        },
-        20s));
+    ASSERT_TRUE(session.OpenMenu(icon, 20, 20));
     ASSERT_TRUE(session.PressKeys(keys)) << session.Error().toStdString();
 }
 
