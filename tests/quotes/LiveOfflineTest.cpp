@@ -101,6 +101,32 @@ TEST(LiveOfflineTest, ARefusedConnectionGivesTheFailurePageAtOnceWithoutCookieOr
     EXPECT_NE(all.find("/nasdaq/"), std::string::npos) << all;  // a refusal is one host's
 }
 
+TEST(LiveOfflineTest, NoConnectionWithinTheConnectLimitIsNoNetwork) {
+    // A listener that accepts nothing and whose queue is full: what else comes is dropped, as a
+    // network that swallows what is sent to it drops it.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int filler = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    HttpsSettings settings;
+    settings.connectLimit = 300ms;
+    HttpsClient client(settings);
+    const HttpAnswer answer =
+        client.Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
+    close(filler);
+    close(listener);
+    EXPECT_FALSE(answer.completed);
+    EXPECT_TRUE(answer.unreachable) << answer.error;
+    EXPECT_EQ(answer.error, "no network: no connection within 300 ms");
+}
+
 // A source that fails every lookup, without a network or not.
 class FailingSource : public QuoteSource {
   public:
