@@ -1,10 +1,15 @@
 // The keeper of the local quote gateway, with a fake gateway and a fake transfer.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "FakeDiagnostics.h"
 #include "FakeGatewayStarter.h"
+#include "FakeStatusDisplay.h"
 #include "Fakes.h"
 #include "app/GatewayKeeper.h"
+#include "charts/ChartDownload.h"
+#include "quotes/ShareUpdater.h"
 
 namespace quotelark {
 namespace {
@@ -47,6 +52,7 @@ class GatewayTransfer : public Transfer {
   public:
     explicit GatewayTransfer(fakes::FakeGatewayStarter& gateway) : gateway_(gateway) {}
     std::vector<std::string> requests;
+    std::map<std::string, std::string> pages;  // answers other than "page"
     std::string FetchText(const std::string& url) override { return Serve(url); }
     std::vector<std::uint8_t> FetchBytes(const std::string& url) override {
         const std::string body = Serve(url);
@@ -57,6 +63,9 @@ class GatewayTransfer : public Transfer {
     std::string Serve(const std::string& url) {
         requests.push_back(url);
         const bool ours = url.rfind("http://127.0.0.1:8642/", 0) == 0;
+        if (auto page = pages.find(url); page != pages.end()) {
+            return gateway_.listening && ours ? page->second : "";
+        }
         return gateway_.listening && ours && url.find("/empty") == std::string::npos ? "page" : "";
     }
     fakes::FakeGatewayStarter& gateway_;
@@ -153,6 +162,33 @@ TEST_F(GatewayKeeperTest, AGatewayGoneDuringAnUpdateIsStartedAgainAndThatUpdateG
     clock.Advance(1);
     EXPECT_EQ(keeper.FetchBytes(kPage), (std::vector<std::uint8_t>{'p', 'a', 'g', 'e'}));
     EXPECT_EQ(gateway.starts.size(), 3u);
+}
+
+TEST_F(GatewayKeeperTest, OneUpdateThroughTheKeeperShowsThePriceAfterTheGatewayWasGone) {
+    const std::string address = "http://127.0.0.1:8642";
+    transfer.pages[kPage] =
+        "<TR><TD COLSPAN=5 HEIGHT=18 NOWRAP>Share</TD></TR>\r\n<TR><TD NOWRAP>Last</TD>\r\n"
+        "<TD ALIGN=RIGHT NOWRAP><FONT><B>80.25</B></FONT></TD>";
+    GatewayKeeper keeper = Keeper(address);
+    keeper.StartIfAbsent();
+    gateway.listening = false;  // gone before the update
+
+    SharedState state;
+    state.ChartPeriod = 3;
+    fakes::FakeConnection connection;
+    fakes::FakeStatusDisplay display;
+    fakes::FakeFileSystem files;
+    fakes::FakeLocale locale;
+    ChartDownloader charts(state, keeper, files, address);
+    ShareUpdater updater(state, connection, keeper, display, charts, clock, locale, address,
+                         diagnostics);
+    std::vector<std::string> lstshares{"ABC,,,5,GB,0"};
+    std::string priceBox;
+    updater.UpdateShare(0, lstshares, priceBox);
+
+    EXPECT_EQ(display.shown.back().tip, "80.25 - (ABC) - Updated 14:05");
+    EXPECT_EQ(lstshares[0], "ABC,,,5,GB,80.25");
+    EXPECT_EQ(gateway.starts.size(), 2u);
 }
 
 TEST_F(GatewayKeeperTest, FailuresWhileItListensAndOfOtherAddressesStartNothing) {
