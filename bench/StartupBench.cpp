@@ -89,13 +89,3 @@ BENCHMARK(BM_FirstLiveTipGatewayAlreadyRunning)
 
 }  // namespace
 }  // namespace quotelark::e2e
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QUOTELARK_BIN_DIR")) {
-        qputenv("QUOTELARK_BIN_DIR", QUOTELARK_BIN_DIR);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
