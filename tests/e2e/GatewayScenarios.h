@@ -130,6 +130,15 @@ inline void ProgramStartsItsGatewayAndEndsIt(const GatewayCase& with) {
         << "the gateway outlived the program";
 }
 
+// How soon after the start the error tips show when the sources cannot be reached. A program and
+// gateway built with the sanitizers start several times slower; their bound still lies below the
+// gateway's 25 s budget, which is what a failure that waited would take.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr qint64 kErrorTipsWithinMs = 20000;
+#else
+inline constexpr qint64 kErrorTipsWithinMs = 5000;
+#endif
+
 // The gateway's sources on a closed loopback port (no network): the error tips come at once,
 // not after the gateway's 25 s budget. A program killed outright takes its gateway with it.
 inline void WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway(const GatewayCase& with) {
@@ -151,7 +160,7 @@ inline void WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway(const GatewayCas
         60s))
         << Tips(session).toStdString();
     ::testing::Test::RecordProperty("error_tips_ms", static_cast<int>(sinceStart.elapsed()));
-    EXPECT_LT(sinceStart.elapsed(), 5000) << Tips(session).toStdString();
+    EXPECT_LT(sinceStart.elapsed(), kErrorTipsWithinMs) << Tips(session).toStdString();
 
     ASSERT_TRUE(Listens(port));
     ASSERT_EQ(kill(static_cast<pid_t>(session.ProgramProcessId()), SIGKILL), 0);
