@@ -53,14 +53,17 @@ stop_server() {
 }
 trap stop_server EXIT
 
+# A page of the server on the port (path given), within nine seconds; empty when none came.
+page_of() {
+    timeout 9 bash -c '
+        exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 1
+        printf "GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" "$2" >&3
+        cat <&3' _ "$port" "$1" 2>/dev/null || true
+}
+
 # Whether the sources could not be reached at all: one quote page from the gateway says so.
 sources_unreachable() {
-    local page
-    page=$(timeout 9 bash -c '
-        exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 1
-        printf "GET /investor/quotes/quotes.asp?Symbol=US%%3AAAPL HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" >&3
-        cat <&3' _ "$port" 2>/dev/null) || true
-    case "$page" in
+    case "$(page_of "/investor/quotes/quotes.asp?Symbol=US%3AAAPL")" in
         *"No price now: no network"*) return 0 ;;
         *) return 1 ;;
     esac
@@ -70,6 +73,11 @@ server_args=(--port "$port")
 $live && server_args+=(--live)
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     echo "Something already listens on 127.0.0.1:$port; using it as the quote server."
+    # The gateway's home page names live mode; the simulation's does not.
+    case "$(page_of /)" in
+        *"live mode"*) $live || echo "It serves live prices, not simulated ones: stop it first." >&2 ;;
+        *) ! $live || echo "It may not serve live prices: stop it first for real prices." >&2 ;;
+    esac
 else
     "$bin/quotelark-quoteserver" "${server_args[@]}" >/dev/null </dev/null &
     server_pid=$!
