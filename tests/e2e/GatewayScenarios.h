@@ -140,8 +140,9 @@ inline constexpr qint64 kErrorTipsWithinMs = 5000;
 #endif
 
 // The gateway's sources on a closed loopback port (no network): the error tips come at once,
-// not after the gateway's 25 s budget. A program killed outright takes its gateway with it.
-inline void WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway(const GatewayCase& with) {
+// not after the gateway's 25 s budget. A program ended by the signal (SIGTERM: the system's end;
+// SIGKILL: as a crash ends it) takes its gateway with it.
+inline void WithoutSourcesErrorsShowSoonAndASignalEndsBoth(const GatewayCase& with, int signal) {
     DesktopSession session;
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
     const int port = UnusedPort();
@@ -163,7 +164,8 @@ inline void WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway(const GatewayCas
     EXPECT_LT(sinceStart.elapsed(), kErrorTipsWithinMs) << Tips(session).toStdString();
 
     ASSERT_TRUE(Listens(port));
-    ASSERT_EQ(kill(static_cast<pid_t>(session.ProgramProcessId()), SIGKILL), 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(session.ProgramProcessId()), signal), 0);
+    EXPECT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
     EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s))
         << "the gateway outlived the program";
 }

@@ -10,7 +10,11 @@ TEST(GatewayStartTest, ProgramStartsItsGatewayRestartsItAndEndsIt) {
 }
 
 TEST(GatewayStartTest, WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway) {
-    WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway({});
+    WithoutSourcesErrorsShowSoonAndASignalEndsBoth({}, SIGKILL);
+}
+
+TEST(GatewayStartTest, WithoutSourcesErrorsShowSoonAndSigtermEndsTheGateway) {
+    WithoutSourcesErrorsShowSoonAndASignalEndsBoth({}, SIGTERM);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(InstalledGateway, StartsItsGatewayRestartsItAndEndsIt) {
 }
 
 TEST_F(InstalledGateway, WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway) {
-    WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway(with);
+    WithoutSourcesErrorsShowSoonAndASignalEndsBoth(with, SIGKILL);
 }
 
 }  // namespace
