@@ -96,13 +96,3 @@ BENCHMARK(BM_BareQtTwentyIcons)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quotelark::e2e
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QUOTELARK_BIN_DIR")) {
-        qputenv("QUOTELARK_BIN_DIR", QUOTELARK_BIN_DIR);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

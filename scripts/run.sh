@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Builds Quotelark and runs it against the local quote server.
-# The server is started in the background unless something already listens on its port, and is
-# stopped again when the program ends. A first run gets a small sample share list.
-#   scripts/run.sh          simulated prices
-#   scripts/run.sh --live   real prices: the quote server fetches them from public quote sources
+# Builds Quotelark and runs it with real prices: the local quote gateway fetches them from public
+# quote sources. The gateway is started in the background unless something already listens on
+# its port, and is stopped again when the program ends. A first run gets a small sample share
+# list.
+#   scripts/run.sh              real prices
+#   scripts/run.sh --simulate   simulated prices, for trying the program out without a network
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-live=false
+live=true
 case "${1-}" in
-    "") ;;
-    --live) live=true ;;
-    *) echo "Usage: scripts/run.sh [--live]" >&2; exit 2 ;;
+    "" | --live) ;;
+    --simulate) live=false ;;
+    *) echo "Usage: scripts/run.sh [--simulate]" >&2; exit 2 ;;
 esac
+$live || echo "Simulated prices: made up by the local quote server, not real ones."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
@@ -41,7 +43,9 @@ elif [ ! -e "$data" ]; then
 fi
 
 server_pid=""
+check_pid=""
 stop_server() {
+    [ -z "$check_pid" ] || kill "$check_pid" 2>/dev/null || true
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
@@ -49,13 +53,33 @@ stop_server() {
 }
 trap stop_server EXIT
 
+# A page of the server on the port (path given), within nine seconds; empty when none came.
+page_of() {
+    timeout 9 bash -c '
+        exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 1
+        printf "GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" "$2" >&3
+        cat <&3' _ "$port" "$1" 2>/dev/null || true
+}
+
+# Whether the sources could not be reached at all: one quote page from the gateway says so.
+sources_unreachable() {
+    case "$(page_of "/investor/quotes/quotes.asp?Symbol=US%3AAAPL")" in
+        *"No price now: no network"*) return 0 ;;
+        *) return 1 ;;
+    esac
+}
+
 server_args=(--port "$port")
 $live && server_args+=(--live)
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     echo "Something already listens on 127.0.0.1:$port; using it as the quote server."
-    $live && echo "It may not be in live mode: stop it first for real prices." >&2
+    # The gateway's home page names live mode; the simulation's does not.
+    case "$(page_of /)" in
+        *"live mode"*) $live || echo "It serves live prices, not simulated ones: stop it first." >&2 ;;
+        *) ! $live || echo "It may not serve live prices: stop it first for real prices." >&2 ;;
+    esac
 else
-    "$bin/quotelark-quoteserver" "${server_args[@]}" >/dev/null &
+    "$bin/quotelark-quoteserver" "${server_args[@]}" >/dev/null </dev/null &
     server_pid=$!
     # Wait (at most five seconds) until the server answers.
     for _ in $(seq 50); do
@@ -63,6 +87,16 @@ else
         kill -0 "$server_pid" 2>/dev/null || { echo "The quote server did not start." >&2; exit 1; }
         sleep 0.1
     done
+fi
+if $live; then
+    # Said once, within ten seconds, while the program starts.
+    (
+        if sources_unreachable; then
+            echo "The live quote sources cannot be reached (is there no network?): the icons" \
+                 "will show errors. For simulated prices, run scripts/run.sh --simulate."
+        fi
+    ) &
+    check_pid=$!
 fi
 
 status=0

@@ -1,6 +1,7 @@
 // Quotelark: share prices in the system tray. This file only wires the program together.
 #include <QApplication>
 
+#include "app/GatewayKeeper.h"
 #include "app/MainController.h"
 #include "app/RefreshScheduler.h"
 #include "app/StartApplication.h"
@@ -17,6 +18,7 @@
 #include "platform/qt/QtDiagnostics.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtFileSystem.h"
+#include "platform/qt/QtGatewayStarter.h"
 #include "platform/qt/QtInstanceLock.h"
 #include "platform/qt/QtLocale.h"
 #include "platform/qt/QtNotifier.h"
@@ -63,13 +65,18 @@ int main(int argc, char** argv) {
     if (!CheckTrayAvailable(trayHost, dialogs)) return 1;
 
     const Addresses addresses = LoadAddresses(settings);
+    // The quote pages come through the keeper of the local gateway, started here when needed.
+    QtGatewayStarter gatewayStarter(paths.programFolder);
+    GatewayKeeper gateway(transfer, gatewayStarter, clock, diagnostics,
+                          addresses.QuoteServerAddress);
+    gateway.StartIfAbsent();
     SharedState state;
     ShareListFile shareList(files, dialogs, paths.DataFile());
     TrayIcons trayIcons(trayHost, paths.programFolder);
-    ChartDownloader charts(state, transfer, files, addresses.ChartServerAddress);
+    ChartDownloader charts(state, gateway, files, addresses.ChartServerAddress);
     QtNotifier notifier(trayHost);
     AlertNotices alertNotices(notifier, LoadAlertSettings(settings).Notify);
-    ShareUpdater shareUpdater(state, connection, transfer, trayIcons, charts, clock, locale,
+    ShareUpdater shareUpdater(state, connection, gateway, trayIcons, charts, clock, locale,
                               addresses.QuoteServerAddress, diagnostics, &alertNotices);
     RefreshScheduler scheduler(state);
 

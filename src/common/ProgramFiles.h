@@ -24,4 +24,7 @@ inline constexpr const char* kInstalledMarker = "quotelark.installed";
 inline constexpr const char* kSplashPicture = "splash.jpg";
 inline constexpr const char* kSplashHelper = "quotelark-splash";
 
+// The local quote gateway, started by the program when nothing serves its loopback address.
+inline constexpr const char* kGatewayProgram = "quotelark-quoteserver";
+
 }  // namespace quotelark

@@ -86,16 +86,7 @@ class AlertNotificationTest : public ::testing::Test {
     // The menu's Refresh on the share's icon, and the update it runs.
     void Refresh(const Server& server) {
         const QDateTime before = ChartWritten();
-        const QStringList windows = session.VisibleWindows();
-        ASSERT_TRUE(session.ContextMenu(0, 20, 20));
-        // The menu: a window that was not there.
-        ASSERT_TRUE(session.WaitFor(
-            [&] {
-                for (const QString& window : session.VisibleWindows())
-                    if (!windows.contains(window)) return true;
-                return false;
-            },
-            20s));
+        ASSERT_TRUE(session.OpenMenu(0, 20, 20));
         ASSERT_TRUE(session.PressKeys({"Down", "Return"}));
         ASSERT_TRUE(WaitForUpdate(server, before))
             << session.Tip(0).toStdString() << session.ProgramOutput().toStdString();

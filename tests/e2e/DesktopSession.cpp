@@ -378,6 +378,7 @@ bool DesktopSession::StartProgram(const ProgramOptions& options) {
     QDir().mkpath(d->programFolder);
     for (const QFileInfo& file : bin.entryInfoList(QDir::Files)) {
         if (file.fileName() == "quotelark.dat" || file.fileName() == "quotelark.ini") continue;
+        if (file.fileName() == "quotelark-quoteserver" && !options.withGateway) continue;
         QFile::remove(d->programFolder + file.fileName());
         if (!QFile::copy(file.filePath(), d->programFolder + file.fileName())) {
             d->error = "cannot copy " + file.filePath();
@@ -426,6 +427,14 @@ bool DesktopSession::StartProgram(const ProgramOptions& options) {
     env.insert("XDG_DATA_HOME", d->root.filePath("data"));
     env.insert("XDG_CACHE_HOME", d->root.filePath("cache"));
     env.insert("TMPDIR", d->root.filePath("tmp"));
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(FreeLoopbackPort());
+    for (const char* name :
+         {"QUOTELARK_YAHOO_BASE", "QUOTELARK_COOKIE_BASE", "QUOTELARK_NASDAQ_BASE"}) {
+        env.insert(name, nowhere);
+    }
+    for (auto it = options.environment.cbegin(); it != options.environment.cend(); ++it) {
+        env.insert(it.key(), it.value());
+    }
     d->program.setProcessEnvironment(env);
     d->program.setWorkingDirectory(d->programFolder);
     d->program.setProcessChannelMode(QProcess::MergedChannels);
@@ -447,6 +456,8 @@ QString DesktopSession::ProgramFolder() const { return d->programFolder; }
 QString DesktopSession::UserDataFolder() const { return d->root.filePath("data") + "/quotelark/"; }
 
 bool DesktopSession::ProgramRunning() const { return d->program.state() != QProcess::NotRunning; }
+
+qint64 DesktopSession::ProgramProcessId() const { return d->program.processId(); }
 
 int DesktopSession::ProgramExitCode() const {
     if (ProgramRunning() || d->program.exitStatus() != QProcess::NormalExit) return -1;
@@ -508,6 +519,18 @@ bool DesktopSession::ContextMenu(int index, int x, int y) {
 
 bool DesktopSession::Activate(int index, int x, int y) {
     return d->watcher && d->CallItem(index, "Activate", x, y);
+}
+
+bool DesktopSession::OpenMenu(int index, int x, int y, std::chrono::milliseconds within) {
+    const QStringList windows = VisibleWindows();
+    if (!ContextMenu(index, x, y)) return false;
+    return WaitFor(
+        [&] {
+            for (const QString& window : VisibleWindows())
+                if (!windows.contains(window)) return true;
+            return false;
+        },
+        within);
 }
 
 bool DesktopSession::ContextMenuAnswered(int index, int x, int y,

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMap>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,14 @@ struct ProgramOptions {
     // Where quotelark.dat and quotelark.ini are written: beside the program copy, or in the
     // user's data folder (UserDataFolder()), where an installed program keeps them.
     bool dataInUserFolder = false;
+    // Whether the copy of the program folder holds the quote gateway, which the program starts
+    // when nothing listens at its loopback quote address. Without it that start fails, and the
+    // program goes on as without a gateway.
+    bool withGateway = false;
+    // More environment for the program, and for a gateway it starts. The gateway's source
+    // variables (QUOTELARK_YAHOO_BASE, QUOTELARK_COOKIE_BASE, QUOTELARK_NASDAQ_BASE) point at a
+    // closed loopback port unless given here: a gateway never leaves loopback.
+    QMap<QString, QString> environment;
 };
 
 class DesktopSession {
@@ -92,7 +101,8 @@ class DesktopSession {
     // ($XDG_DATA_HOME/quotelark/), ending with '/'.
     QString UserDataFolder() const;
     bool ProgramRunning() const;
-    int ProgramExitCode() const;  // -1 while it runs or when it crashed
+    qint64 ProgramProcessId() const;  // 0 when it does not run
+    int ProgramExitCode() const;      // -1 while it runs or when it crashed
     bool ProgramCrashed() const;
     QByteArray ProgramOutput();  // everything it wrote to stdout and stderr so far
     void StopProgram();          // kills it when it still runs
@@ -114,6 +124,9 @@ class DesktopSession {
     // ContextMenu as a desktop that waits for the answer sends it: true when the program
     // answered (not with an error) within the time given. The test's events run meanwhile.
     bool ContextMenuAnswered(int index, int x, int y, std::chrono::milliseconds within);
+    // ContextMenu, then the wait until the menu shows: a window that was not there. False when
+    // the call failed or no new window came within the time given.
+    bool OpenMenu(int index, int x, int y, std::chrono::milliseconds within = 20s);
 
     // Input on the private display (xdotool): key names as xdotool knows them ("Up", "Return",
     // "Escape", "Down"), pressed one after the other.

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "DesktopSession.h"
+#include "GatewayScenarios.h"
 #include "IconMatch.h"
 
 namespace quotelark::e2e {
@@ -70,6 +71,29 @@ TEST(InstalledProgram, RunsFromAFolderItCannotWriteWithItsDataInTheUsersFolder) 
     // The buy alert reached the desktop's notification service.
     ASSERT_TRUE(session.WaitFor([&] { return !session.Notifications().empty(); }, 10s));
     EXPECT_EQ(session.Notifications()[0].summary, "Buy alert: WREN");
+}
+
+// The installed program, as the menu starts it, with nothing listening at its quote address: it
+// starts the installed gateway and ends it.
+class InstalledGateway : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = qEnvironmentVariable("QUOTELARK_INSTALLED_ROOT");
+        if (root.isEmpty()) GTEST_SKIP() << "QUOTELARK_INSTALLED_ROOT names no unpacked package";
+        qputenv("QUOTELARK_BIN_DIR", (root + "/usr/lib/quotelark/").toLocal8Bit());
+        with.executable = root + "/usr/bin/quotelark";
+        with.dataInUserFolder = true;
+    }
+    QString root;
+    GatewayCase with;
+};
+
+TEST_F(InstalledGateway, StartsItsGatewayRestartsItAndEndsIt) {
+    ProgramStartsItsGatewayAndEndsIt(with);
+}
+
+TEST_F(InstalledGateway, WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway) {
+    WithoutSourcesErrorsShowSoonAndASignalEndsBoth(with, SIGKILL);
 }
 
 }  // namespace

@@ -37,7 +37,10 @@ done
 grep -qx "Exec=$prefix/bin/quotelark" "$desktop" || fail "the desktop entry names another program"
 grep -qx "Icon=$id" "$desktop" || fail "the desktop entry names another icon"
 grep -qx "Categories=Office;Finance;" "$desktop" || fail "the desktop entry has other categories"
-grep -qx "ExecStart=$prefix/bin/quotelark-quoteserver" "$unit" || fail "the unit runs another program"
+grep -qx "ExecStart=$prefix/bin/quotelark-quoteserver --live" "$unit" || fail "the unit runs another program"
+grep -q "^Description=.*live share prices" "$unit" || fail "the unit does not say it serves live prices"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" || fail "the metadata names no licence"
+grep -q "^License: GPL-3+" share/doc/quotelark/copyright || fail "the copyright file names no licence"
 for size in 16 22 24 32 48 64 128 256; do
     png=share/icons/hicolor/${size}x${size}/apps/$id.png
     file -b "$png" | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||

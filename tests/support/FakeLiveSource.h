@@ -9,7 +9,8 @@
 // (a page that is not JSON), FAIL / FAIL.L (status 500), HANG.L (answers only when released), BIG.L
 // and BIGCHUNKED.L (5 MiB bodies, with and without a length), SLOW*.L (answer after Release()), PX*
 // (USD, 100.50, for benchmarks). Every other symbol answers like NOSUCH. The fallback knows every
-// US symbol at "$1,217.91". HoldEveryAnswer() makes every address slow to answer.
+// US symbol at "$1,217.91". HoldEveryAnswer() makes every address slow to answer. SetPrice() gives
+// any symbol a price of the test's choice (USD, two decimals).
 #include <httplib.h>
 
 #include <algorithm>
@@ -151,6 +152,11 @@ class FakeLiveSource {
         std::lock_guard<std::mutex> guard(mutex_);
         return lastHistoryQuery_;
     }
+    // From now on the symbol answers with this price.
+    void SetPrice(const std::string& symbol, const std::string& price) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        prices_[symbol] = price;
+    }
     // From now on the symbol answers with status 500.
     void Fail(const std::string& symbol) {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -187,11 +193,13 @@ class FakeLiveSource {
         const bool withCrumb = req.get_param_value("crumb") == kCrumb &&
                                req.get_header_value("Cookie").find(kCookie) != std::string::npos;
         bool failing = false;
+        std::string setPrice;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             ++counts_["chart:" + symbol];
             lastQuery_[symbol] = req.target;
             failing = failing_.count(symbol) > 0;
+            if (auto it = prices_.find(symbol); it != prices_.end()) setPrice = it->second;
             mostAtOnce_ = std::max(mostAtOnce_.load(), ++atOnce_);
         }
         struct Leave {
@@ -204,7 +212,11 @@ class FakeLiveSource {
         Hold();
 
         const std::string json = "application/json";
-        if (failing || symbol == "FAIL" || symbol == "FAIL.L") {
+        if (!setPrice.empty() && !failing) {
+            res.set_content(ChartJson(symbol, "USD", setPrice, "2", -18000, kFixtureFirstDay,
+                                      Closes(kFixtureDays, 100)),
+                            json);
+        } else if (failing || symbol == "FAIL" || symbol == "FAIL.L") {
             res.status = 500;
             res.set_content(
                 R"({"chart":{"result":null,"error":{"code":"Internal","description":"x"}}})", json);
@@ -282,6 +294,7 @@ class FakeLiveSource {
     std::map<std::string, std::string> lastQuery_;
     std::string lastHistoryQuery_;
     std::set<std::string> failing_;
+    std::map<std::string, std::string> prices_;
     int atOnce_ = 0;
     std::atomic<int> mostAtOnce_{0};
     std::atomic<long long> holdEvery_{0};  // milliseconds

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace quotelark::quoteserver {
@@ -50,6 +52,21 @@ void InitCurlOnce() {
 }
 
 }  // namespace
+
+bool NoNetwork(int curlCode, long systemError, bool connected) {
+    switch (curlCode) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return true;
+        case CURLE_COULDNT_CONNECT:
+            return systemError == ENETUNREACH || systemError == EHOSTUNREACH ||
+                   systemError == ENETDOWN;
+        case CURLE_OPERATION_TIMEDOUT:
+            return !connected;
+        default:
+            return false;
+    }
+}
 
 // The cookie jar shared by every handle, with its lock.
 struct HttpsClient::Shared {
@@ -136,6 +153,8 @@ HttpAnswer HttpsClient::Get(const std::string& url,
     curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min(limit, settings_.connectLimit).count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -144,25 +163,41 @@ HttpAnswer HttpsClient::Get(const std::string& url,
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    // Called once a connection is there (made or kept from before), just before the request.
+    bool connected = false;
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &connected);
+    curl_easy_setopt(
+        curl, CURLOPT_PREREQFUNCTION, +[](void* user, char*, char*, int, int) -> int {
+            *static_cast<bool*>(user) = true;
+            return CURL_PREREQFUNC_OK;
+        });
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    long systemError = 0;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemError);
+    if (code != CURLE_OK) answer.unreachable = NoNetwork(code, systemError, connected);
     if (code == CURLE_OK) {
         answer.completed = true;
         answer.body = std::move(body.text);
     } else if (body.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
         answer.error = "body over " + std::to_string(settings_.maxBody >> 20) + " MiB refused";
+    } else if (code == CURLE_OPERATION_TIMEDOUT && answer.unreachable) {
+        answer.error = "no network: no connection within " +
+                       DurationText(std::min(limit, settings_.connectLimit));
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         answer.error = "no answer within " + DurationText(limit) +
                        (limitedByDeadline ? ", what was left of the lookup's time budget" : "");
     } else {
-        answer.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        answer.error = (answer.unreachable ? "no network: " : "") +
+                       std::string(errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
     }
 
     // The handle goes back with its connection but without this call's pointers.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, nullptr);
     curl_slist_free_all(headers);
     GiveBack(curl);
     return answer;

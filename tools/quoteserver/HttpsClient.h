@@ -17,6 +17,9 @@ inline constexpr const char* kBrowserUserAgent =
 struct HttpsSettings {
     // The whole exchange, connection included; less when the caller's deadline comes sooner.
     std::chrono::milliseconds timeLimit{10000};
+    // The connection alone, the name's look-up included: a network that drops what is sent to
+    // it is given up on this soon.
+    std::chrono::milliseconds connectLimit{3000};
     std::size_t maxBody = 4u << 20;  // a longer body is refused
     std::string userAgent = kBrowserUserAgent;
 };
@@ -26,7 +29,15 @@ struct HttpAnswer {
     long status = 0;         // the HTTP status; 0 when none arrived
     std::string body;
     std::string error;  // when not completed: why ("no answer within 10 s", ...)
+    // Not completed because the network is not there: the name does not resolve, there is no
+    // route, or no connection came about within the connect limit. (A refused connection is
+    // one host's answer, not this.)
+    bool unreachable = false;
 };
+
+// Whether a failed transfer found no network, from libcurl's result code, the system's error
+// number of the connection and whether a connection was made.
+bool NoNetwork(int curlCode, long systemError, bool connected);
 
 class HttpsClient {
   public:

@@ -209,7 +209,7 @@ SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHis
         const HttpAnswer answer = http_.Get(tried, deadline);
         if (!answer.completed) {
             Log(name, tried, answer.status, answer.error);
-            return SourceAnswer::Failed(answer.error);
+            return SourceAnswer::Failed(answer.error, answer.unreachable);
         }
         const ChartReading reading = ReadChartAnswer(answer.body);
         if (reading.kind == ChartReading::Kind::NotFound) {
@@ -315,6 +315,8 @@ SourceAnswer FallbackSource::LookupWithin(const ShareSymbol& symbol, bool withHi
                                           Deadline deadline) {
     SourceAnswer answer = primary_.LookupWithin(symbol, withHistory, deadline);
     if (answer.outcome != Outcome::Failed || Upper(symbol.country) != country_) return answer;
+    // Without a network the fallback is no nearer; the page of the failure goes out at once.
+    if (answer.noNetwork) return answer;
     if (TimeIsUp(deadline)) {
         return SourceAnswer::Failed(answer.reason + "; no time left for the fallback");
     }

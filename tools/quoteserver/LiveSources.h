@@ -78,7 +78,7 @@ class NasdaqSource : public QuoteSource {
 };
 
 // The primary source, and for the countries given the fallback when the primary fails (not
-// when it knows no such share) and the deadline has not come.
+// when it knows no such share, nor when it found no network) and the deadline has not come.
 class FallbackSource : public QuoteSource {
   public:
     FallbackSource(QuoteSource& primary, QuoteSource& fallback, std::string country = "US");

@@ -35,14 +35,17 @@ enum class Outcome { Found, NotFound, Failed };
 
 struct SourceAnswer {
     Outcome outcome = Outcome::Failed;
-    ShareQuote quote;    // for Found
-    std::string reason;  // for NotFound and Failed: what happened, for the log and the page
+    ShareQuote quote;        // for Found
+    std::string reason;      // for NotFound and Failed: what happened, for the log and the page
+    bool noNetwork = false;  // Failed because the network is not there (see HttpAnswer)
 
     static SourceAnswer Found(ShareQuote quote) { return {Outcome::Found, std::move(quote), {}}; }
     static SourceAnswer NotFound(std::string why) {
         return {Outcome::NotFound, {}, std::move(why)};
     }
-    static SourceAnswer Failed(std::string why) { return {Outcome::Failed, {}, std::move(why)}; }
+    static SourceAnswer Failed(std::string why, bool noNetwork = false) {
+        return {Outcome::Failed, {}, std::move(why), noNetwork};
+    }
 };
 
 // The monotonic clock of the caches and the sources' own waits; tests hand in one they move.

@@ -4,9 +4,12 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -16,6 +19,7 @@
 #include "CachingSource.h"
 #include "HttpsClient.h"
 #include "LiveSources.h"
+#include "LogFlood.h"
 #include "QuoteServer.h"
 
 namespace {
@@ -28,6 +32,7 @@ struct Options {
     bool stepGiven = false;
     double stepSeconds = 30;
     bool live = false;
+    bool endWithStdin = false;
     std::string yahooBase = "https://query1.finance.yahoo.com";
     std::string cookieBase = "https://fc.yahoo.com";
     std::string nasdaqBase = "https://api.nasdaq.com";
@@ -40,6 +45,7 @@ void PrintUsage(std::FILE* out) {
         "Usage: quotelark-quoteserver [--port N] [--freeze] [--step-seconds S]\n"
         "       quotelark-quoteserver --live [--port N] [--yahoo-base URL]\n"
         "                             [--cookie-base URL] [--nasdaq-base URL]\n"
+        "  (either form also takes --end-with-stdin)\n"
         "  --port N            listen on 127.0.0.1:N (default %d; 0 picks a free port)\n"
         "  --freeze            prices stay where they are\n"
         "  --step-seconds S    seconds between price changes (default 30)\n"
@@ -47,6 +53,10 @@ void PrintUsage(std::FILE* out) {
         "  --yahoo-base URL    the primary source (default https://query1.finance.yahoo.com)\n"
         "  --cookie-base URL   its cookie address (default https://fc.yahoo.com)\n"
         "  --nasdaq-base URL   the fallback for US shares (default https://api.nasdaq.com)\n"
+        "  --end-with-stdin    end when standard input closes (the program that started it\n"
+        "                      has ended)\n"
+        "QUOTELARK_YAHOO_BASE, QUOTELARK_COOKIE_BASE and QUOTELARK_NASDAQ_BASE give the\n"
+        "three source addresses when their flags are not given.\n"
         "The port is printed on the first line of standard output.\n",
         kDefaultPort);
 }
@@ -62,8 +72,35 @@ bool ReadNumber(const char* text, T& value) {
     return error == std::errc() && stop == end && end != text;
 }
 
+// The source addresses given by the environment, for the flags that are not given. Only live
+// mode reads them: the variables may well be set for a simulated server too.
+bool ReadEnvironment(Options& options) {
+    const struct {
+        const char* name;
+        std::string Options::*base;
+    } variables[] = {{"QUOTELARK_YAHOO_BASE", &Options::yahooBase},
+                     {"QUOTELARK_COOKIE_BASE", &Options::cookieBase},
+                     {"QUOTELARK_NASDAQ_BASE", &Options::nasdaqBase}};
+    for (const auto& variable : variables) {
+        const char* value = std::getenv(variable.name);
+        if (value == nullptr || *value == '\0') continue;
+        if (!IsWebAddress(value)) {
+            std::fprintf(stderr,
+                         "quotelark-quoteserver: %s wants an http or https address, not '%s'\n",
+                         variable.name, value);
+            return false;
+        }
+        options.*variable.base = value;
+    }
+    return true;
+}
+
 // false with a message when the arguments are not understood.
 bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
+    bool live = false;
+    for (int i = 1; i < argc; ++i) live = live || std::strcmp(argv[i], "--live") == 0;
+    // The flags, read below, win over the environment.
+    if (live && !ReadEnvironment(options)) return false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
@@ -85,6 +122,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
             }
         } else if (arg == "--live") {
             options.live = true;
+        } else if (arg == "--end-with-stdin") {
+            options.endWithStdin = true;
         } else if ((arg == "--yahoo-base" || arg == "--cookie-base" || arg == "--nasdaq-base") &&
                    hasValue) {
             std::string& base = arg == "--yahoo-base"    ? options.yahooBase
@@ -120,11 +159,33 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
     return true;
 }
 
-// Failures of the live sources, one line each on standard error.
-void LogLine(const std::string& line) {
+// A line on standard error.
+void WriteLine(const std::string& line) {
     static std::mutex mutex;
     std::lock_guard<std::mutex> guard(mutex);
     std::fprintf(stderr, "quotelark-quoteserver: %s\n", line.c_str());
+}
+
+// Failures of the live sources, one line each on standard error, but not every one of a kind
+// that keeps coming.
+void LogLine(const std::string& line) {
+    static quotelark::quoteserver::LogFloodLimiter limiter(WriteLine);
+    limiter.Log(line);
+}
+
+// Reads standard input until it closes, then asks the server to stop as a SIGTERM would. What
+// comes in is thrown away.
+void EndWithStdin() {
+    std::thread([] {
+        char buffer[256];
+        for (;;) {
+            const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got > 0 || (got < 0 && errno == EINTR)) continue;
+            break;
+        }
+        WriteLine("standard input closed; stopping");
+        kill(getpid(), SIGTERM);
+    }).detach();
 }
 
 // The live sources behind the cache, as long as the server runs.
@@ -200,6 +261,7 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &signal);
         server.stop();
     });
+    if (options.endWithStdin) EndWithStdin();
     bool served = server.listen_after_bind();
     if (!served) std::fprintf(stderr, "quotelark-quoteserver: the server stopped unexpectedly\n");
     // Wake the stopper if the server ended by itself.

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Diagnostics.h"
+#include "platform/GatewayStarter.h"
+#include "platform/Transfer.h"
+
+namespace quotelark {
+
+// The port of the local gateway that serves an address: an http address on 127.0.0.1 or
+// localhost, its port given or 80. Nothing for any other address (another host, another
+// loopback address, https, a user name, a port that is not one), which the gateway, listening on
+// 127.0.0.1 over plain HTTP, could not serve.
+std::optional<int> LocalGatewayPort(std::string_view address);
+
+// Keeps the local quote gateway running while the program reads its quote pages from it. The
+// program's requests pass through it unchanged; when one to the gateway's address fails and
+// nothing listens there any more, the gateway is started again (at most once a minute) and the
+// same request is made once more, so the update that found it gone still gets its page.
+// A gateway that something else started is used as it is.
+class GatewayKeeper : public Transfer {
+  public:
+    static constexpr double kRestartPauseSeconds = 60;
+
+    GatewayKeeper(Transfer& transfer, GatewayStarter& starter, Clock& clock,
+                  Diagnostics& diagnostics, const std::string& quoteAddress);
+
+    // At start-up: starts the gateway when the quote address is on loopback and nothing accepts
+    // a connection there. Returns once it listens or has failed (at most the starter's wait).
+    void StartIfAbsent();
+
+    std::string FetchText(const std::string& url) override;
+    std::vector<std::uint8_t> FetchBytes(const std::string& url) override;
+
+  private:
+    // After a failed request: whether the gateway was gone and has been started again.
+    bool Revived(const std::string& url);
+    bool Start();
+
+    Transfer& transfer_;
+    GatewayStarter& starter_;
+    Clock& clock_;
+    Diagnostics& diagnostics_;
+    std::optional<int> port_;
+    std::optional<double> lastRestart_;  // when the gateway was last started again
+    std::string lastFailure_;            // why the last start failed; "" after a good one
+};
+
+}  // namespace quotelark

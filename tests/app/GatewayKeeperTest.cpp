@@ -1,0 +1,208 @@
+// The keeper of the local quote gateway, with a fake gateway and a fake transfer.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "FakeDiagnostics.h"
+#include "FakeGatewayStarter.h"
+#include "FakeStatusDisplay.h"
+#include "Fakes.h"
+#include "app/GatewayKeeper.h"
+#include "charts/ChartDownload.h"
+#include "quotes/ShareUpdater.h"
+
+namespace quotelark {
+namespace {
+
+TEST(LocalGatewayPortTest, OnlyPlainHttpOnTheGatewaysOwnLoopbackAddress) {
+    const struct {
+        const char* address;
+        std::optional<int> port;
+    } cases[] = {
+        {"http://127.0.0.1:8642", 8642},
+        {"HTTP://LocalHost:8642/", 8642},
+        {"http://127.0.0.1:8642/investor/quotes/quotes.asp?Symbol=GB%3AABC", 8642},
+        {"http://127.0.0.1", 80},
+        {"http://127.0.0.1:/x", 80},
+        {"http://127.0.0.1:65535", 65535},
+        {"http://localhost?x=1", 80},
+        {"http://127.0.0.1:0", std::nullopt},
+        {"http://127.0.0.1:65536", std::nullopt},
+        {"http://127.0.0.1:123456", std::nullopt},
+        {"http://127.0.0.1:86a2", std::nullopt},
+        {"http://127.0.0.2:8642", std::nullopt},  // the gateway listens on 127.0.0.1 only
+        {"http://[::1]:8642", std::nullopt},
+        {"https://127.0.0.1:8642", std::nullopt},  // the gateway speaks plain HTTP
+        {"http://user@127.0.0.1:8642", std::nullopt},
+        {"http://127.0.0.1.example.com:8642", std::nullopt},
+        {"http://quotes.example.com:8642", std::nullopt},
+        {"127.0.0.1:8642", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalGatewayPort(c.address), c.port) << c.address;
+    }
+}
+
+constexpr const char* kPage = "http://127.0.0.1:8642/investor/quotes/quotes.asp?Symbol=GB%3AABC";
+
+// A gateway's answers: its pages while it listens (an empty one at /empty), nothing when it is
+// gone.
+class GatewayTransfer : public Transfer {
+  public:
+    explicit GatewayTransfer(fakes::FakeGatewayStarter& gateway) : gateway_(gateway) {}
+    std::vector<std::string> requests;
+    std::map<std::string, std::string> pages;  // answers other than "page"
+    std::string FetchText(const std::string& url) override { return Serve(url); }
+    std::vector<std::uint8_t> FetchBytes(const std::string& url) override {
+        const std::string body = Serve(url);
+        return {body.begin(), body.end()};
+    }
+
+  private:
+    std::string Serve(const std::string& url) {
+        requests.push_back(url);
+        const bool ours = url.rfind("http://127.0.0.1:8642/", 0) == 0;
+        if (auto page = pages.find(url); page != pages.end()) {
+            return gateway_.listening && ours ? page->second : "";
+        }
+        return gateway_.listening && ours && url.find("/empty") == std::string::npos ? "page" : "";
+    }
+    fakes::FakeGatewayStarter& gateway_;
+};
+
+class GatewayKeeperTest : public testing::Test {
+  protected:
+    fakes::FakeGatewayStarter gateway;
+    GatewayTransfer transfer{gateway};
+    fakes::FakeClock clock;
+    fakes::FakeDiagnostics diagnostics;
+
+    GatewayKeeper Keeper(const std::string& address = "http://127.0.0.1:8642") {
+        return GatewayKeeper(transfer, gateway, clock, diagnostics, address);
+    }
+    std::vector<std::string> Warnings() const {
+        std::vector<std::string> warnings;
+        for (const auto& line : diagnostics.lines) {
+            EXPECT_EQ(line.subsystem, Subsystem::Transfer);
+            if (line.severity == Severity::Warning) warnings.push_back(line.text);
+        }
+        return warnings;
+    }
+};
+
+TEST_F(GatewayKeeperTest, StartsTheGatewayWhenNothingListensOnTheLoopbackAddress) {
+    GatewayKeeper keeper = Keeper();
+    keeper.StartIfAbsent();
+    EXPECT_EQ(gateway.probed, std::vector<std::string>{"127.0.0.1:8642"});
+    EXPECT_EQ(gateway.starts, std::vector<int>{8642});
+    EXPECT_EQ(keeper.FetchText(kPage), "page");
+    EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(GatewayKeeperTest, UsesWhatAlreadyListensAndLeavesOtherAddressesAlone) {
+    gateway.listening = true;
+    Keeper().StartIfAbsent();
+    EXPECT_TRUE(gateway.starts.empty());
+
+    gateway.listening = false;
+    for (const char* address :
+         {"http://quotes.example.com:8642", "https://127.0.0.1:8642", "http://127.0.0.2:8642"}) {
+        GatewayKeeper keeper = Keeper(address);
+        keeper.StartIfAbsent();
+        keeper.FetchText(std::string(address) + "/x");
+        EXPECT_TRUE(gateway.probed.size() == 1 && gateway.starts.empty()) << address;
+    }
+    EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(GatewayKeeperTest, AFailedStartIsOneWarningWithItsReason) {
+    gateway.failure = "no quotelark-quoteserver in /opt/q/";
+    GatewayKeeper keeper = Keeper();
+    keeper.StartIfAbsent();
+    // Updates go on failing; the gateway is tried again each minute, and the same reason is not
+    // told again.
+    for (int minute = 0; minute < 3; ++minute) {
+        EXPECT_EQ(keeper.FetchText(kPage), "");
+        clock.Advance(61);
+    }
+    EXPECT_EQ(gateway.starts.size(), 4u);
+    const std::vector<std::string> warnings = Warnings();
+    int startWarnings = 0;
+    for (const std::string& warning : warnings) {
+        if (warning.find("could not be started") != std::string::npos) {
+            ++startWarnings;
+            EXPECT_NE(warning.find("127.0.0.1:8642"), std::string::npos) << warning;
+            EXPECT_NE(warning.find(gateway.failure), std::string::npos) << warning;
+        }
+    }
+    EXPECT_EQ(startWarnings, 1);
+
+    // Another reason is news.
+    gateway.failure = "quotelark-quoteserver ended at once (exit status 1)";
+    keeper.FetchText(kPage);
+    EXPECT_NE(Warnings().back().find("exit status 1"), std::string::npos);
+}
+
+TEST_F(GatewayKeeperTest, AGatewayGoneDuringAnUpdateIsStartedAgainAndThatUpdateGetsItsPage) {
+    GatewayKeeper keeper = Keeper();
+    keeper.StartIfAbsent();
+    gateway.listening = false;  // killed
+
+    EXPECT_EQ(keeper.FetchText(kPage), "page");
+    EXPECT_EQ(gateway.starts.size(), 2u);
+    EXPECT_EQ(transfer.requests, (std::vector<std::string>{kPage, kPage}));
+    EXPECT_EQ(Warnings().size(), 1u);  // that it was gone
+
+    // Gone again within the minute: not started again; that update fails as without it.
+    gateway.listening = false;
+    clock.Advance(59);
+    EXPECT_TRUE(keeper.FetchBytes(kPage).empty());
+    EXPECT_EQ(gateway.starts.size(), 2u);
+    clock.Advance(1);
+    EXPECT_EQ(keeper.FetchBytes(kPage), (std::vector<std::uint8_t>{'p', 'a', 'g', 'e'}));
+    EXPECT_EQ(gateway.starts.size(), 3u);
+}
+
+TEST_F(GatewayKeeperTest, OneUpdateThroughTheKeeperShowsThePriceAfterTheGatewayWasGone) {
+    const std::string address = "http://127.0.0.1:8642";
+    transfer.pages[kPage] =
+        "<TR><TD COLSPAN=5 HEIGHT=18 NOWRAP>Share</TD></TR>\r\n<TR><TD NOWRAP>Last</TD>\r\n"
+        "<TD ALIGN=RIGHT NOWRAP><FONT><B>80.25</B></FONT></TD>";
+    GatewayKeeper keeper = Keeper(address);
+    keeper.StartIfAbsent();
+    gateway.listening = false;  // gone before the update
+
+    SharedState state;
+    state.ChartPeriod = 3;
+    fakes::FakeConnection connection;
+    fakes::FakeStatusDisplay display;
+    fakes::FakeFileSystem files;
+    fakes::FakeLocale locale;
+    ChartDownloader charts(state, keeper, files, address);
+    ShareUpdater updater(state, connection, keeper, display, charts, clock, locale, address,
+                         diagnostics);
+    std::vector<std::string> lstshares{"ABC,,,5,GB,0"};
+    std::string priceBox;
+    updater.UpdateShare(0, lstshares, priceBox);
+
+    EXPECT_EQ(display.shown.back().tip, "80.25 - (ABC) - Updated 14:05");
+    EXPECT_EQ(lstshares[0], "ABC,,,5,GB,80.25");
+    EXPECT_EQ(gateway.starts.size(), 2u);
+}
+
+TEST_F(GatewayKeeperTest, FailuresWhileItListensAndOfOtherAddressesStartNothing) {
+    GatewayKeeper keeper = Keeper();
+    keeper.StartIfAbsent();
+    transfer.requests.clear();
+    // A failed request while the gateway listens (a time limit, an empty answer).
+    EXPECT_EQ(keeper.FetchText("http://127.0.0.1:8642/empty"), "");
+    // A chart server elsewhere that fails.
+    gateway.listening = false;
+    EXPECT_EQ(keeper.FetchText("http://127.0.0.1:9000/chart"), "");
+    EXPECT_EQ(gateway.starts.size(), 1u);
+    EXPECT_EQ(transfer.requests.size(), 2u);
+}
+
+}  // namespace
+}  // namespace quotelark

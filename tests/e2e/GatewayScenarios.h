@@ -1,0 +1,173 @@
+#pragma once
+// The program and the local quote gateway it starts, end to end: the same cases for the build's
+// program folder and for an installed tree. The gateway's sources are a fake on loopback, or a
+// closed loopback port.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "DesktopSession.h"
+#include "FakeLiveSource.h"
+
+namespace quotelark::e2e {
+
+// A loopback port on which nothing listens (it was free a moment ago).
+inline int UnusedPort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+inline bool Listens(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    return socket.waitForConnected(1000);
+}
+
+// The process id of the program's gateway (its child running quotelark-quoteserver); 0 if none.
+inline qint64 GatewayOf(qint64 program) {
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks, so it ends at the last ')'.
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (text.mid(open + 1, close - open - 1) == "quotelark-quote" && rest.size() > 1 &&
+            rest[1].toLongLong() == program && rest[0] != "Z") {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+struct GatewayCase {
+    QString executable = "quotelark";  // as in ProgramOptions
+    bool dataInUserFolder = false;
+};
+
+inline ProgramOptions GatewayProgram(const GatewayCase& with, int port) {
+    ProgramOptions options;
+    options.executable = with.executable;
+    options.dataInUserFolder = with.dataInUserFolder;
+    options.withGateway = true;
+    // Not the default port, which a server of the machine's own may hold.
+    options.settings =
+        QStringLiteral(
+            "[Addresses]\nQuoteServerAddress=http://127.0.0.1:%1\n"
+            "ChartServerAddress=http://127.0.0.1:%1\nUpdateSiteAddress=127.0.0.1:%1\n")
+            .arg(port)
+            .toUtf8();
+    return options;
+}
+
+// Opens the icon's menu and picks an item by keys ("Down" first: Refresh; "Up" first: Exit).
+inline void PickFromMenu(DesktopSession& session, int icon, const QStringList& keys) {
+    ASSERT_TRUE(session.OpenMenu(icon, 20, 20));
+    ASSERT_TRUE(session.PressKeys(keys)) << session.Error().toStdString();
+}
+
+inline QString Tips(DesktopSession& session) {
+    QString all;
+    for (int i = 0; i < session.ItemCount(); ++i) all += session.Tip(i) + "\n";
+    return all + QString::fromUtf8(session.ProgramOutput());
+}
+
+// Nothing listens at the quote port; the program starts its gateway, whose sources are the fake:
+// the tips show the fake's prices. A gateway killed is started again by the next update, which
+// shows the new price; after Exit nothing listens any more.
+inline void ProgramStartsItsGatewayAndEndsIt(const GatewayCase& with) {
+    testing::FakeLiveSource fake;
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    const int port = UnusedPort();
+    ASSERT_FALSE(Listens(port));
+    ProgramOptions options = GatewayProgram(with, port);
+    options.shareList = "AAPL,,,999,US,0\r\nVOD,,,999,GB,0\r\n";
+    options.environment = {{"QUOTELARK_YAHOO_BASE", QString::fromStdString(fake.Base())},
+                           {"QUOTELARK_COOKIE_BASE", QString::fromStdString(fake.CookieBase())},
+                           {"QUOTELARK_NASDAQ_BASE", QString::fromStdString(fake.NasdaqBase())}};
+    ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == 2 && session.Tip(1).startsWith("72.46 - (VOD)"));
+        },
+        90s))
+        << Tips(session).toStdString();
+    EXPECT_TRUE(session.Tip(0).startsWith("231.40 - (AAPL) - Updated "))
+        << Tips(session).toStdString();
+    EXPECT_TRUE(Listens(port));
+    const qint64 gateway = GatewayOf(session.ProgramProcessId());
+    ASSERT_NE(gateway, 0);
+
+    // The gateway dies; the price moves; one Refresh shows it.
+    fake.SetPrice("VOD.L", "80.25");
+    ASSERT_EQ(kill(static_cast<pid_t>(gateway), SIGKILL), 0);
+    ASSERT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s));
+    PickFromMenu(session, 1, {"Down", "Return"});
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return !session.ProgramRunning() || session.Tip(1).startsWith("80.25 - (VOD)"); },
+        60s))
+        << Tips(session).toStdString();
+    const qint64 second = GatewayOf(session.ProgramProcessId());
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, gateway);
+
+    PickFromMenu(session, 0, {"Up", "Return"});
+    ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
+    EXPECT_EQ(session.ProgramExitCode(), 0);
+    EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s))
+        << "the gateway outlived the program";
+}
+
+// How soon after the start the error tips show when the sources cannot be reached. A program and
+// gateway built with the sanitizers start several times slower; their bound still lies below the
+// gateway's 25 s budget, which is what a failure that waited would take.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr qint64 kErrorTipsWithinMs = 20000;
+#else
+inline constexpr qint64 kErrorTipsWithinMs = 5000;
+#endif
+
+// The gateway's sources on a closed loopback port (no network): the error tips come at once,
+// not after the gateway's 25 s budget. A program ended by the signal (SIGTERM: the system's end;
+// SIGKILL: as a crash ends it) takes its gateway with it.
+inline void WithoutSourcesErrorsShowSoonAndASignalEndsBoth(const GatewayCase& with, int signal) {
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    const int port = UnusedPort();
+    ProgramOptions options = GatewayProgram(with, port);  // the sources: a closed port
+    options.shareList = "VOD,,,999,GB,0\r\nAAPL,,,999,US,0\r\n";
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
+    const QString failed = "Last Update:  Cannot find share value";
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == 2 && session.Tip(0).startsWith(failed) &&
+                    session.Tip(1).startsWith(failed));
+        },
+        60s))
+        << Tips(session).toStdString();
+    ::testing::Test::RecordProperty("error_tips_ms", static_cast<int>(sinceStart.elapsed()));
+    EXPECT_LT(sinceStart.elapsed(), kErrorTipsWithinMs) << Tips(session).toStdString();
+
+    ASSERT_TRUE(Listens(port));
+    ASSERT_EQ(kill(static_cast<pid_t>(session.ProgramProcessId()), signal), 0);
+    EXPECT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
+    EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s))
+        << "the gateway outlived the program";
+}
+
+}  // namespace quotelark::e2e

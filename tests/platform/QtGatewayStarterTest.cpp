@@ -1,0 +1,91 @@
+// Starting the local quote gateway with QProcess: the build's own gateway, on loopback ports.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "platform/qt/QtGatewayStarter.h"
+
+namespace quotelark {
+namespace {
+
+std::string BinFolder() { return qEnvironmentVariable("QUOTELARK_BIN_DIR").toStdString() + "/"; }
+
+int UnusedPort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// The gateways started here take the test's environment: their sources are a closed loopback
+// port, though nothing here asks them for a price.
+class QtGatewayStarterTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        const QByteArray nowhere = "http://127.0.0.1:" + QByteArray::number(UnusedPort());
+        for (const char* name :
+             {"QUOTELARK_YAHOO_BASE", "QUOTELARK_COOKIE_BASE", "QUOTELARK_NASDAQ_BASE"}) {
+            qputenv(name, nowhere);
+        }
+    }
+};
+
+// Whether the port is free again within a few seconds.
+bool FreedSoon(QtGatewayStarter& probe, int port) {
+    QElapsedTimer waited;
+    waited.start();
+    while (probe.Listening("127.0.0.1", port)) {
+        if (waited.elapsed() > 10000) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+TEST_F(QtGatewayStarterTest, StartsTheGatewayThatListensAndEndsItWhenItsInputCloses) {
+    QtGatewayStarter probe(BinFolder());
+    const int port = UnusedPort();
+    ASSERT_FALSE(probe.Listening("127.0.0.1", port));
+    {
+        QtGatewayStarter starter(BinFolder());
+        const GatewayStart start = starter.Start(port);
+        ASSERT_TRUE(start.listening) << start.reason;
+        EXPECT_TRUE(probe.Listening("127.0.0.1", port));
+    }  // its input closes here
+    EXPECT_TRUE(FreedSoon(probe, port));
+}
+
+TEST_F(QtGatewayStarterTest, AStartThatCannotWorkSaysWhy) {
+    QTemporaryDir empty;
+    // A port held by a socket that accepts nothing: nothing listens, and no gateway can.
+    const int held = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
+    const struct {
+        std::string folder;
+        int port;
+        const char* reason;
+    } cases[] = {
+        {empty.path().toStdString() + "/", UnusedPort(), "no program "},
+        {BinFolder(), ntohs(address.sin_port), "held by another program"},
+    };
+    for (const auto& c : cases) {
+        QtGatewayStarter starter(c.folder);
+        const GatewayStart start = starter.Start(c.port);
+        EXPECT_FALSE(start.listening) << c.reason;
+        EXPECT_NE(start.reason.find(c.reason), std::string::npos) << start.reason;
+    }
+    close(held);
+}
+
+}  // namespace
+}  // namespace quotelark
