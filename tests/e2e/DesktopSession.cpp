@@ -18,8 +18,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 
+#include "MenuSignals.h"
 #include "NotificationService.h"
 #include "StatusNotifierWatcher.h"
 
@@ -110,6 +112,7 @@ struct DesktopSession::Impl {
     std::unique_ptr<QDBusConnection> connection;
     std::unique_ptr<StatusNotifierWatcher> watcher;
     std::unique_ptr<NotificationService> notifications;
+    std::unique_ptr<MenuSignals> menuSignals;
     QString error;
     QString programFolder;
     int serverPort = 0;
@@ -321,6 +324,7 @@ DesktopSession::~DesktopSession() {
     Impl::Stop(d->server);
     d->watcher.reset();
     d->notifications.reset();
+    d->menuSignals.reset();
     if (d->connection) {
         d->connection.reset();
         QDBusConnection::disconnectFromBus(d->connectionName);
@@ -601,6 +605,36 @@ bool DesktopSession::MenuClicked(int index, int id) {
                                     QVariant::fromValue(QDBusVariant(QVariant(0))), 0u};
     return d->watcher &&
            d->CallMenu(index, "Event", arguments).type() == QDBusMessage::ReplyMessage;
+}
+
+QString DesktopSession::Introspect(int index, const QString& path) {
+    const std::vector<TrayItem> items = Items();
+    if (index < 0 || index >= int(items.size())) return {};
+    const QDBusMessage reply = d->Call(
+        QDBusMessage::createMethodCall(items[std::size_t(index)].service, path,
+                                       "org.freedesktop.DBus.Introspectable", "Introspect"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().constFirst().toString();
+}
+
+std::vector<int> DesktopSession::MenuEnabledSignals() {
+    if (!d->ready) return {};
+    if (!d->menuSignals) {
+        d->menuSignals = std::make_unique<MenuSignals>(*d->connection);
+        if (!d->menuSignals->Listen()) d->error = "cannot listen to the menus' signals";
+    }
+    std::vector<int> states;
+    for (const MenuChange& change : d->menuSignals->Changes()) {
+        if (change.enabled.empty()) {
+            states.push_back(-1);
+            continue;
+        }
+        const bool first = change.enabled.front().second;
+        const bool same = std::all_of(change.enabled.begin(), change.enabled.end(),
+                                      [&](const auto& entry) { return entry.second == first; });
+        states.push_back(same ? (first ? 1 : 0) : -1);
+    }
+    return states;
 }
 
 bool DesktopSession::PressKeys(const QStringList& keys) {

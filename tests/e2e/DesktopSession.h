@@ -136,6 +136,13 @@ class DesktopSession {
     // chosen (Event "clicked"). True when the program answered without an error.
     bool MenuAboutToShow(int index);
     bool MenuClicked(int index, int id);
+    // The introspection data of an object of the item's bus name (its item, "/StatusNotifierItem",
+    // or its menu), "" when it cannot be read.
+    QString Introspect(int index, const QString& path);
+    // From the first call on, the session records every ItemsPropertiesUpdated signal of the
+    // published menus; MenuEnabledSignals() gives, for each signal in order, whether it set all
+    // its entries enabled (1), all disabled (0), or mixed or none (-1).
+    std::vector<int> MenuEnabledSignals();
 
     // Input on the private display (xdotool): key names as xdotool knows them ("Up", "Return",
     // "Escape", "Down"), pressed one after the other.
