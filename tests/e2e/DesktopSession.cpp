@@ -300,6 +300,8 @@ struct DesktopSession::Impl {
                pending.reply().type() == QDBusMessage::ReplyMessage;
     }
 
+    static void Pump() { RunEventsFor(std::chrono::milliseconds(200)); }
+
     static void Stop(QProcess& process) {
         if (process.state() == QProcess::NotRunning) return;
         process.terminate();
@@ -549,6 +551,26 @@ QString DesktopSession::Label(int index) {
     const QDBusMessage reply = d->GetProperty(index, "XAyatanaLabel");
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+}
+
+QString DesktopSession::ItemId(int index) {
+    if (!d->watcher) return {};
+    const QDBusMessage reply = d->GetProperty(index, "Id");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+}
+
+bool DesktopSession::RestartWatcher() {
+    if (!d->ready || !d->watcher) return false;
+    d->watcher.reset();  // its object leaves the bus with it
+    d->connection->unregisterService("org.kde.StatusNotifierWatcher");
+    d->Pump();
+    d->watcher = std::make_unique<StatusNotifierWatcher>(*d->connection);
+    if (!d->watcher->Publish()) {
+        d->error = "cannot publish the watcher again: " + d->connection->lastError().message();
+        return false;
+    }
+    return true;
 }
 
 QString DesktopSession::MenuPath(int index) {

@@ -129,6 +129,11 @@ class DesktopSession {
     QString Label(int index);
     // The item's Menu property (an object path), "" when there is none.
     QString MenuPath(int index);
+    // The item's Id property.
+    QString ItemId(int index);
+    // Ends the session's watcher and starts a new one, as a panel that restarts does: the items
+    // are forgotten until they register again.
+    bool RestartWatcher();
     // The item's published menu as a panel reads it (GetLayout of the whole tree): the root's
     // children in order. Empty when the item publishes none or the call failed.
     std::vector<MenuEntry> Menu(int index);

@@ -259,6 +259,18 @@ TEST_F(PublishedMenu, TheMenuIsDisabledWhileTheEditorIsOpen) {
     EXPECT_EQ(session.ItemCount(), 3);
 }
 
+// A panel that starts again (a new watcher) learns of every icon again, in share order.
+TEST_F(PublishedMenu, TheIconsRegisterAgainWithANewWatcher) {
+    StartThree(false);
+    WaitLoaded();
+    ASSERT_TRUE(session.RestartWatcher()) << session.Error().toStdString();
+    ASSERT_TRUE(session.WaitFor([&] { return session.ItemCount() == 3; }, 10s));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(session.ItemId(i), QStringLiteral("quotelark-share-%1").arg(i));
+        EXPECT_EQ(Shape(session.Menu(i)).size(), 8) << i;
+    }
+}
+
 TEST_F(PublishedMenu, ExitChosenInTheMenuEndsTheProgram) {
     StartThree(false);
     WaitLoaded();
