@@ -230,19 +230,19 @@ struct DesktopSession::Impl {
         return Call(call);
     }
 
+    // The value of an item's property; an invalid value when it cannot be read.
+    QVariant PropertyValue(int index, const char* name) {
+        const QDBusMessage reply = GetProperty(index, name);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
     // A method call of the item's menu; an empty message when it has none.
     QDBusMessage CallMenu(int index, const char* method, const QVariantList& arguments) {
         const auto& items = watcher->Items();
         if (index < 0 || index >= int(items.size())) return {};
         const QString service = items[std::size_t(index)].service;
-        const QDBusMessage path = GetProperty(index, "Menu");
-        if (path.type() != QDBusMessage::ReplyMessage || path.arguments().isEmpty()) return {};
-        const QString menu = path.arguments()
-                                 .constFirst()
-                                 .value<QDBusVariant>()
-                                 .variant()
-                                 .value<QDBusObjectPath>()
-                                 .path();
+        const QString menu = PropertyValue(index, "Menu").value<QDBusObjectPath>().path();
         if (menu.isEmpty() || menu == "/NO_DBUSMENU") return {};
         QDBusMessage call =
             QDBusMessage::createMethodCall(service, menu, "com.canonical.dbusmenu", method);
@@ -527,10 +527,7 @@ QImage DesktopSession::Picture(int index) {
 }
 
 QString DesktopSession::Status(int index) {
-    if (!d->watcher) return {};
-    const QDBusMessage reply = d->GetProperty(index, "Status");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    return d->watcher ? d->PropertyValue(index, "Status").toString() : QString();
 }
 
 bool DesktopSession::ContextMenu(int index, int x, int y) {
@@ -547,17 +544,11 @@ bool DesktopSession::ContextMenuAnswered(int index, int x, int y,
 }
 
 QString DesktopSession::Label(int index) {
-    if (!d->watcher) return {};
-    const QDBusMessage reply = d->GetProperty(index, "XAyatanaLabel");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    return d->watcher ? d->PropertyValue(index, "XAyatanaLabel").toString() : QString();
 }
 
 QString DesktopSession::ItemId(int index) {
-    if (!d->watcher) return {};
-    const QDBusMessage reply = d->GetProperty(index, "Id");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    return d->watcher ? d->PropertyValue(index, "Id").toString() : QString();
 }
 
 bool DesktopSession::RestartWatcher() {
@@ -574,15 +565,7 @@ bool DesktopSession::RestartWatcher() {
 }
 
 QString DesktopSession::MenuPath(int index) {
-    if (!d->watcher) return {};
-    const QDBusMessage reply = d->GetProperty(index, "Menu");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments()
-        .constFirst()
-        .value<QDBusVariant>()
-        .variant()
-        .value<QDBusObjectPath>()
-        .path();
+    return d->watcher ? d->PropertyValue(index, "Menu").value<QDBusObjectPath>().path() : QString();
 }
 
 std::vector<MenuEntry> DesktopSession::Menu(int index) {
