@@ -622,12 +622,22 @@ QString DesktopSession::Introspect(int index, const QString& path) {
     return reply.arguments().constFirst().toString();
 }
 
-std::vector<int> DesktopSession::MenuEnabledSignals() {
-    if (!d->ready) return {};
+MenuSignals* DesktopSession::Signals() {
+    if (!d->ready) return nullptr;
     if (!d->menuSignals) {
         d->menuSignals = std::make_unique<MenuSignals>(*d->connection);
-        if (!d->menuSignals->Listen()) d->error = "cannot listen to the menus' signals";
+        if (!d->menuSignals->Listen()) d->error = "cannot listen to the items' signals";
     }
+    return d->menuSignals.get();
+}
+
+QStringList DesktopSession::LabelSignals() {
+    MenuSignals* recorder = Signals();
+    return recorder ? recorder->Labels() : QStringList();
+}
+
+std::vector<int> DesktopSession::MenuEnabledSignals() {
+    if (!Signals()) return {};
     std::vector<int> states;
     for (const MenuChange& change : d->menuSignals->Changes()) {
         if (change.enabled.empty()) {

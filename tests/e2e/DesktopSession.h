@@ -64,6 +64,8 @@ struct ProgramOptions {
     bool dataInUserFolder = false;
 };
 
+class MenuSignals;
+
 class DesktopSession {
   public:
     // Starts Xvfb, the private bus and the watcher. Check Ready() (and Error()) afterwards.
@@ -148,6 +150,8 @@ class DesktopSession {
     // published menus; MenuEnabledSignals() gives, for each signal in order, whether it set all
     // its entries enabled (1), all disabled (0), or mixed or none (-1).
     std::vector<int> MenuEnabledSignals();
+    // Likewise, the labels of every XAyatanaNewLabel signal, in order.
+    QStringList LabelSignals();
 
     // Input on the private display (xdotool): key names as xdotool knows them ("Up", "Return",
     // "Escape", "Down"), pressed one after the other.
@@ -168,6 +172,8 @@ class DesktopSession {
     void Pump(std::chrono::milliseconds duration);
 
   private:
+    MenuSignals* Signals();  // made on first use
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

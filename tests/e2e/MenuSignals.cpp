@@ -9,7 +9,13 @@ MenuSignals::MenuSignals(const QDBusConnection& connection) : connection_(connec
 
 bool MenuSignals::Listen() {
     return connection_.connect(QString(), QString(), "com.canonical.dbusmenu",
-                               "ItemsPropertiesUpdated", this, SLOT(Record(QDBusMessage)));
+                               "ItemsPropertiesUpdated", this, SLOT(Record(QDBusMessage))) &&
+           connection_.connect(QString(), QString(), "org.kde.StatusNotifierItem",
+                               "XAyatanaNewLabel", this, SLOT(RecordLabel(QDBusMessage)));
+}
+
+void MenuSignals::RecordLabel(const QDBusMessage& message) {
+    if (!message.arguments().isEmpty()) labels_ << message.arguments().constFirst().toString();
 }
 
 void MenuSignals::Record(const QDBusMessage& message) {

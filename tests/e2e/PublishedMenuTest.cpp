@@ -288,6 +288,7 @@ TEST(PublishedLabel, CodeAndPriceAfterAnUpdateAndNoneInAnErrorState) {
     ASSERT_TRUE(session.StartQuoteServer({"--freeze"})) << session.Error().toStdString();
     ProgramOptions options;
     options.shareList = "LARK,,,5,GB,0\r\nNOPAGE,,,5,GB,0\r\n";
+    session.LabelSignals();  // listening from the start, as a panel does
     ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
 
     static const QRegularExpression updated(R"(^(.+) - \(LARK\) - Updated \d\d:\d\d$)");
@@ -304,6 +305,8 @@ TEST(PublishedLabel, CodeAndPriceAfterAnUpdateAndNoneInAnErrorState) {
     EXPECT_TRUE(session.WaitFor([&] { return session.Label(0) == "LARK " + price; }, 10s))
         << session.Label(0).toStdString();
     EXPECT_EQ(session.Label(1), "");
+    // The panel was told: the only label sent is the price's.
+    EXPECT_EQ(session.LabelSignals(), QStringList{"LARK " + price});
 }
 
 }  // namespace
