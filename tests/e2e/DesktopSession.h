@@ -41,6 +41,15 @@ struct Notification {
     int expireTimeout = -1;
 };
 
+// One entry of an item's published menu (com.canonical.dbusmenu), as a panel reads it.
+struct MenuEntry {
+    int id = 0;
+    QString type;   // "standard" or "separator"
+    QString label;  // "" for a separator
+    bool enabled = true;
+    bool visible = true;
+};
+
 struct ProgramOptions {
     // The bytes of quotelark.dat, written beside the program unless writeShareList is false.
     QByteArray shareList;
@@ -63,6 +72,8 @@ struct ProgramOptions {
     // closed loopback port unless given here: a gateway never leaves loopback.
     QMap<QString, QString> environment;
 };
+
+class MenuSignals;
 
 class DesktopSession {
   public:
@@ -128,6 +139,33 @@ class DesktopSession {
     // the call failed or no new window came within the time given.
     bool OpenMenu(int index, int x, int y, std::chrono::milliseconds within = 20s);
 
+    // The item's XAyatanaLabel, the text a panel such as GNOME's draws beside the icon; "" when
+    // it is empty or there is no such item.
+    QString Label(int index);
+    // The item's Menu property (an object path), "" when there is none.
+    QString MenuPath(int index);
+    // The item's Id property.
+    QString ItemId(int index);
+    // Ends the session's watcher and starts a new one, as a panel that restarts does: the items
+    // are forgotten until they register again.
+    bool RestartWatcher();
+    // The item's published menu as a panel reads it (GetLayout of the whole tree): the root's
+    // children in order. Empty when the item publishes none or the call failed.
+    std::vector<MenuEntry> Menu(int index);
+    // What a panel sends when the menu opens (AboutToShow on the root) and when an entry is
+    // chosen (Event "clicked"). True when the program answered without an error.
+    bool MenuAboutToShow(int index);
+    bool MenuClicked(int index, int id);
+    // The introspection data of an object of the item's bus name (its item, "/StatusNotifierItem",
+    // or its menu), "" when it cannot be read.
+    QString Introspect(int index, const QString& path);
+    // From the first call on, the session records every ItemsPropertiesUpdated signal of the
+    // published menus; MenuEnabledSignals() gives, for each signal in order, whether it set all
+    // its entries enabled (1), all disabled (0), or mixed or none (-1).
+    std::vector<int> MenuEnabledSignals();
+    // Likewise, the labels of every XAyatanaNewLabel signal, in order.
+    QStringList LabelSignals();
+
     // Input on the private display (xdotool): key names as xdotool knows them ("Up", "Return",
     // "Escape", "Down"), pressed one after the other.
     bool PressKeys(const QStringList& keys);
@@ -147,6 +185,8 @@ class DesktopSession {
     void Pump(std::chrono::milliseconds duration);
 
   private:
+    MenuSignals* Signals();  // made on first use
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
