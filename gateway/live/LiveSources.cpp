@@ -55,13 +55,6 @@ std::string DateText(std::int32_t day) {
 
 }  // namespace
 
-std::int32_t UtcToday() {
-    return static_cast<std::int32_t>(
-        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())
-            .time_since_epoch()
-            .count());
-}
-
 std::optional<std::string> YahooSymbol(const std::string& country, const std::string& code) {
     static const struct {
         const char* country;
