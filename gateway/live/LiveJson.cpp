@@ -116,6 +116,17 @@ ChartReading ReadChartAnswer(std::string_view text) {
     }
     // An offset beyond a day is no time zone: the dates stay in UTC then.
     if (auto offset = SmallInteger(Member(meta, "gmtoffset"), 86400)) reading.gmtOffset = *offset;
+    // The regular period of the exchange's day: when the regular price can change. An answer
+    // without a whole, ordered one has none.
+    const Json& regular = Member(Member(meta, "currentTradingPeriod"), "regular");
+    const auto start = SmallInteger(Member(regular, "start"), kTimeLimit);
+    const auto end = SmallInteger(Member(regular, "end"), kTimeLimit);
+    if (start && end && *start > 0 && *end > *start && *end - *start <= 86400) {
+        reading.regular.start = *start;
+        reading.regular.end = *end;
+        reading.regular.gmtOffset =
+            SmallInteger(Member(regular, "gmtoffset"), 86400).value_or(reading.gmtOffset);
+    }
 
     const Json& times = Member(result, "timestamp");
     const Json& closes = Member(Element(Member(Member(result, "indicators"), "quote"), 0), "close");

@@ -26,6 +26,7 @@ struct ChartReading {
     std::string symbol;              // the symbol the answer is for
     std::int64_t marketTime = 0;     // regularMarketTime, Unix seconds
     std::int64_t gmtOffset = 0;      // the exchange's offset from UTC, seconds
+    TradingPeriod regular;           // meta.currentTradingPeriod.regular; unknown when absent
     std::vector<DatedClose> closes;  // oldest first, one per day, null closes left out
     std::string problem;             // for every kind but Quote: what is wrong
 };

@@ -14,9 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSessionLife = 1h;           // how long a cookie and crumb are used
-constexpr auto kRenewalPause = 60s;         // no new cookie and crumb sooner after a refusal
-constexpr std::size_t kMaxCodeLength = 20;  // longer codes are no exchange's
+constexpr auto kSessionLife = 1h;    // how long a cookie and crumb are used
+constexpr auto kRenewalPause = 60s;  // no new cookie and crumb sooner after a refusal
 constexpr std::size_t kMaxCrumbLength = 64;
 
 std::string Upper(std::string text) {
@@ -54,32 +53,6 @@ std::string DateText(std::int32_t day) {
 }
 
 }  // namespace
-
-std::optional<std::string> YahooSymbol(const std::string& country, const std::string& code) {
-    static const struct {
-        const char* country;
-        const char* suffix;
-    } kExchanges[] = {
-        {"US", ""},    {"GB", ".L"},  {"JP", ".T"},  {"CA", ".TO"}, {"DE", ".DE"}, {"FR", ".PA"},
-        {"IT", ".MI"}, {"AU", ".AX"}, {"SE", ".ST"}, {"ES", ".MC"}, {"NL", ".AS"},
-    };
-    if (code.empty() || code.size() > kMaxCodeLength) return std::nullopt;
-    std::string symbol;
-    for (char c : Upper(code)) {
-        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '^' || c == '=') {
-            symbol.push_back(c);
-        } else if (c == '.') {
-            symbol.push_back('-');
-        } else {
-            return std::nullopt;
-        }
-    }
-    const std::string upperCountry = Upper(country);
-    for (const auto& exchange : kExchanges) {
-        if (upperCountry == exchange.country) return symbol + exchange.suffix;
-    }
-    return std::nullopt;
-}
 
 std::string PriceText(double price, int decimals) {
     if (decimals < 0) decimals = 2;
@@ -122,6 +95,11 @@ YahooSource::Session YahooSource::CurrentSession(Deadline deadline) {
         http_.ForgetCookies();
     }
     return session_;
+}
+
+bool YahooSource::HoldsSession() {
+    std::unique_lock<std::timed_mutex> lock(sessionMutex_, std::chrono::milliseconds(200));
+    return lock.owns_lock() && !session_.crumb.empty() && clock_() - session_.since <= kSessionLife;
 }
 
 bool YahooSource::RenewSession(int seen, const std::string& symbol, Deadline deadline,
@@ -215,6 +193,7 @@ SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHis
             quote.currency = reading.currency;
             quote.marketTime = reading.marketTime;
             quote.closes = reading.closes;
+            quote.regular = reading.regular;
             return SourceAnswer::Found(std::move(quote));
         }
         const bool refused = answer.status == 401 || answer.status == 429 ||

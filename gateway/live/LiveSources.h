@@ -6,15 +6,10 @@
 #include <string>
 
 #include "HttpsClient.h"
+#include "Markets.h"
 #include "QuoteSource.h"
 
 namespace quotelark::quoteserver {
-
-// The primary source's symbol of a share: the share code in capitals with each '.' turned into
-// '-', and the exchange's suffix for the country ("GB", "VOD" gives "VOD.L"). Nothing for a
-// country without a known exchange and for a code no exchange uses (empty, more than 20
-// characters, or characters other than letters, digits, '.', '-', '^' and '=').
-std::optional<std::string> YahooSymbol(const std::string& country, const std::string& code);
 
 // The price as the quote page writes it: 'decimals' decimals (2 when negative), a '.', no
 // thousands separator.
@@ -37,6 +32,8 @@ class YahooSource : public QuoteSource {
                 MonotonicClock clock = SteadyNow);
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
+    // Whether a cookie and crumb are held now (never what they are).
+    bool HoldsSession();
 
   private:
     struct Session {

@@ -16,7 +16,10 @@
 #include "CachingSource.h"
 #include "HttpsClient.h"
 #include "LiveSources.h"
+#include "LocalService.h"
 #include "QuoteServer.h"
+#include "WatchedSource.h"
+#include "common/Version.h"
 
 namespace {
 
@@ -127,16 +130,42 @@ void LogLine(const std::string& line) {
     std::fprintf(stderr, "quotelark-quoteserver: %s\n", line.c_str());
 }
 
+std::string VersionText() {
+    return std::to_string(quotelark::kVersionMajor) + "." +
+           std::to_string(quotelark::kVersionMinor);
+}
+
 // The live sources behind the cache, as long as the server runs.
 struct LiveGateway {
     explicit LiveGateway(const Options& options)
         : yahoo(http, {options.yahooBase, options.cookieBase}, LogLine),
           nasdaq(http, options.nasdaqBase, LogLine),
-          sources(yahoo, nasdaq),
+          watchedYahoo("primary: chart answers", yahoo),
+          watchedNasdaq("fallback for US shares", nasdaq),
+          sources(watchedYahoo, watchedNasdaq),
           cache(sources, quotelark::quoteserver::SteadyNow, {}, LogLine) {}
+
+    quotelark::quoteserver::StatusSnapshot Status(const std::string& about) {
+        quotelark::quoteserver::StatusSnapshot status;
+        status.mode = "live";
+        status.version = VersionText();
+        status.about = about;
+        status.now = quotelark::quoteserver::UnixNow();
+        status.uptimeSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::steady_clock::now() - started)
+                                   .count();
+        status.sources = {watchedYahoo.Status(), watchedNasdaq.Status()};
+        status.cookieAndCrumb = yahoo.HoldsSession();
+        status.cache = cache.Status();
+        return status;
+    }
+
+    const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     quotelark::quoteserver::HttpsClient http;
     quotelark::quoteserver::YahooSource yahoo;
     quotelark::quoteserver::NasdaqSource nasdaq;
+    quotelark::quoteserver::WatchedSource watchedYahoo;
+    quotelark::quoteserver::WatchedSource watchedNasdaq;
     quotelark::quoteserver::FallbackSource sources;
     quotelark::quoteserver::CachingSource cache;
 };
@@ -164,17 +193,19 @@ int main(int argc, char** argv) {
 
     quotelark::quoteserver::PriceModel model(options.frozen, options.stepSeconds);
     std::unique_ptr<LiveGateway> live;
-    httplib::Server server;
+    quotelark::quoteserver::LocalServer server;
+    quotelark::quoteserver::ServerOptions serverOptions;
+    serverOptions.version = VersionText();
     if (options.live) {
         live = std::make_unique<LiveGateway>(options);
-        quotelark::quoteserver::ServerOptions serverOptions;
         serverOptions.reservedCodes = false;
         serverOptions.about =
             "This is the local quote server in live mode: its prices come from public quote "
             "sources, often 15 to 20 minutes late.";
+        serverOptions.status = [&live, about = serverOptions.about] { return live->Status(about); };
         quotelark::quoteserver::InstallRoutes(server, live->cache, serverOptions);
     } else {
-        quotelark::quoteserver::InstallRoutes(server, model);
+        quotelark::quoteserver::InstallRoutes(server, model, serverOptions);
     }
 
     const char* host = "127.0.0.1";

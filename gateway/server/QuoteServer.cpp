@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ChartGif.h"
+#include "LocalService.h"
 
 namespace quotelark::quoteserver {
 
@@ -135,13 +136,47 @@ void InstallRoutesOf(httplib::Server& server, std::shared_ptr<QuoteSource> sourc
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    const std::string home = PageHead("Quotelark") +
-                             "<H1>Quotelark</H1>\r\n<P>Share prices in your system tray.</P>\r\n"
-                             "<P>" +
-                             EscapeHtml(options.about, kMaxShownReason) +
-                             "</P>\r\n</BODY></HTML>\r\n";
-    server.Get("/", [home](const httplib::Request&, httplib::Response& res) {
-        res.set_content(home, "text/html");
+    // The Host rule and the methods, before any route: a refused request gets its status and
+    // nothing more.
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (!IsOwnHost(req.get_header_value("Host"), req.local_port)) {
+            res.status = 403;
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.method != "GET" && req.method != "HEAD") {
+            res.status = 405;
+            res.set_header("Allow", "GET, HEAD");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    std::function<StatusSnapshot()> status = options.status;
+    if (!status) {
+        const auto started = std::chrono::steady_clock::now();
+        status = [started, options] {
+            StatusSnapshot snapshot;
+            snapshot.mode = "simulated";
+            snapshot.version = options.version;
+            snapshot.about = options.about;
+            snapshot.now = UnixNow();
+            snapshot.uptimeSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count();
+            return snapshot;
+        };
+    }
+    server.Get("/", [status](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_content(StatusHtml(status()), "text/html; charset=utf-8");
+    });
+    server.Get("/status.json", [status](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_content(StatusJson(status()), "application/json");
     });
 
     const bool reserved = options.reservedCodes;
@@ -206,8 +241,8 @@ void InstallRoutes(httplib::Server& server, QuoteSource& source, const ServerOpt
     InstallRoutesOf(server, std::shared_ptr<QuoteSource>(&source, [](QuoteSource*) {}), options);
 }
 
-void InstallRoutes(httplib::Server& server, const PriceModel& model) {
-    InstallRoutesOf(server, std::make_shared<SimulatedSource>(model), ServerOptions{});
+void InstallRoutes(httplib::Server& server, const PriceModel& model, const ServerOptions& options) {
+    InstallRoutesOf(server, std::make_shared<SimulatedSource>(model), options);
 }
 
 }  // namespace quotelark::quoteserver

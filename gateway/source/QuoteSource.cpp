@@ -9,4 +9,10 @@ std::int32_t UtcToday() {
             .count());
 }
 
+std::int64_t UnixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace quotelark::quoteserver

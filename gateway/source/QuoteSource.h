@@ -23,12 +23,23 @@ struct DatedClose {
     bool operator==(const DatedClose&) const = default;
 };
 
+// When an exchange's regular price can change: its regular trading period of the day, Unix
+// seconds, and the exchange's offset from UTC. end <= start when the answer gave none.
+struct TradingPeriod {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::int64_t gmtOffset = 0;
+    bool Known() const { return end > start; }
+    bool operator==(const TradingPeriod&) const = default;
+};
+
 struct ShareQuote {
     std::string price;               // the price text of the quote page
     std::string change;              // the change since the previous close; "" when unknown
     std::string currency;            // as the source names it ("USD", "GBp"); "" when unknown
     std::int64_t marketTime = 0;     // when the price was made, Unix seconds; 0 when unknown
     std::vector<DatedClose> closes;  // daily closes, oldest first
+    TradingPeriod regular;           // the exchange's regular period; unknown for some sources
 };
 
 enum class Outcome { Found, NotFound, Failed };
@@ -50,6 +61,10 @@ using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 inline std::chrono::steady_clock::time_point SteadyNow() {
     return std::chrono::steady_clock::now();
 }
+
+// The wall clock, Unix seconds: trading periods are stated in it. Tests hand in one they move.
+using WallClock = std::function<std::int64_t()>;
+std::int64_t UnixNow();
 
 // The moment by which a lookup must be answered, on the steady clock itself (never on an
 // injected one: it bounds real waiting). No upstream request starts after it, and none runs past
