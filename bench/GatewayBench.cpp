@@ -1,10 +1,12 @@
 // The quote server in live mode, against a fake of the public sources on loopback: quote pages
-// served from its cache beside the same requests to the simulated server, and the upstream
-// calls that a hundred clients asking for the same twenty shares cost.
+// served from its cache beside the same requests to the simulated server, the upstream calls
+// that a hundred clients asking for the same twenty shares cost, the upstream calls of twenty
+// shares over a simulated weekday, and the program's resident memory with many shares kept.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,8 +14,11 @@
 
 #include "CachingSource.h"
 #include "FakeLiveSource.h"
+#include "FakeMarketSource.h"
+#include "GatewayProcess.h"
 #include "HttpsClient.h"
 #include "LiveSources.h"
+#include "LocalService.h"
 #include "PriceModel.h"
 #include "QuoteServer.h"
 
@@ -26,7 +31,7 @@ std::string PagePath(int i) {
     return "/investor/quotes/quotes.asp?Symbol=US%3APX" + std::to_string(i);
 }
 
-// An httplib server on a free loopback port, run on a thread of its own.
+// The server as the program runs it, on a free loopback port, run on a thread of its own.
 class Served {
   public:
     template <typename Install>
@@ -43,7 +48,7 @@ class Served {
     int Port() const { return port_; }
 
   private:
-    httplib::Server server_;
+    LocalServer server_;
     int port_ = 0;
     std::thread thread_;
 };
@@ -152,6 +157,85 @@ void BM_HundredClientsTwentyShares(benchmark::State& state) {
 BENCHMARK(BM_HundredClientsTwentyShares)
     ->UseRealTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Twenty US shares, each asked for every minute of a simulated weekday (New York time), through
+// the cache over a source with the market's regular period; on injected clocks. Beside the
+// 28,800 calls of a gateway that ignores trading hours.
+void BM_UpstreamCallsOverAWeekday(benchmark::State& state) {
+    constexpr int kMinutes = 24 * 60;
+    long calls = 0;
+    for (auto _ : state) {
+        std::atomic<std::int64_t> wall{testing::kTuesdayMidnight};
+        testing::FakeMarketSource source([&] { return wall.load(); });
+        CachingSource cache(
+            source,
+            [&] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(wall); },
+            {}, nullptr, [&] { return wall.load(); });
+        for (int minute = 0; minute < kMinutes; ++minute) {
+            wall = testing::kTuesdayMidnight + minute * 60;
+            for (int i = 0; i < kShares; ++i) cache.Lookup({"US", "PX" + std::to_string(i)}, false);
+        }
+        calls = source.TotalCalls();
+    }
+    const double ignoringHours = double{kShares} * kMinutes;
+    state.counters["upstream_calls"] = static_cast<double>(calls);
+    state.counters["ignoring_hours"] = ignoringHours;
+    state.counters["share_of_those"] = static_cast<double>(calls) / ignoringHours;
+}
+BENCHMARK(BM_UpstreamCallsOverAWeekday)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+long ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// The gateway program in live mode against the fake: its resident memory after twenty shares
+// were asked for, and after 10,000 different ones (a year of closes each).
+void BM_ResidentMemoryOfManyShares(benchmark::State& state) {
+    const char* binDir = std::getenv("QUOTELARK_BIN_DIR");
+    const std::string program =
+        std::string(binDir ? binDir : QUOTELARK_BIN_DIR) + "/quotelark-quoteserver";
+    for (auto _ : state) {
+        testing::FakeLiveSource fake;
+        testing::GatewayProcess gateway({program, "--live", "--port", "0", "--yahoo-base",
+                                         fake.Base(), "--cookie-base", fake.CookieBase(),
+                                         "--nasdaq-base", fake.NasdaqBase()});
+        if (gateway.Port() <= 0) {
+            state.SkipWithError("the gateway did not start");
+            break;
+        }
+        httplib::Client client("127.0.0.1", gateway.Port());
+        client.set_keep_alive(true);
+        auto ask = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                auto result = client.Get(PagePath(i));
+                if (!result || result->body.find("100.50") == std::string::npos) return false;
+            }
+            return true;
+        };
+        if (!ask(0, kShares)) {
+            state.SkipWithError("a page without the price");
+            break;
+        }
+        const long twenty = ResidentKiB(gateway.Pid());
+        if (!ask(kShares, 10000)) {
+            state.SkipWithError("a page without the price");
+            break;
+        }
+        const long many = ResidentKiB(gateway.Pid());
+        state.counters["rss_20_kib"] = static_cast<double>(twenty);
+        state.counters["rss_10000_kib"] = static_cast<double>(many);
+        state.counters["ratio"] = twenty > 0 ? static_cast<double>(many) / twenty : 0;
+    }
+}
+BENCHMARK(BM_ResidentMemoryOfManyShares)
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "LocalService.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -187,6 +189,10 @@ LocalServer::LocalServer(ServiceLimits limits) : limits_(limits) {
 }
 
 bool LocalServer::process_and_close_socket(socket_t sock) {
+    // Headers and body go out in separate writes: without this, a client that keeps the
+    // connection open waits for the delayed acknowledgement on every answer.
+    int yes = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     LimitedStream stream(sock, limits_);
     bool served = true;
     for (std::size_t left = keep_alive_max_count_; left > 0 && is_running(); --left) {

@@ -75,6 +75,8 @@ class FakeLiveSource {
 
     FakeLiveSource() {
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        // Headers and body in separate writes would each wait for the delayed acknowledgement.
+        server_.set_tcp_nodelay(true);
         server_.Get(
             R"(/v8/finance/chart/([^/]+))",
             [this](const httplib::Request& req, httplib::Response& res) { Chart(req, res); });
