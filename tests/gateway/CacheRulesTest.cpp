@@ -6,6 +6,7 @@
 
 #include "CachingSource.h"
 #include "FakeMarketSource.h"
+#include "LiveJson.h"
 #include "TradingHours.h"
 
 namespace quotelark::quoteserver {
@@ -70,6 +71,46 @@ TEST(TradingHoursTest, StateNextOpenAndHowLongAnAnswerIsUsed) {
         EXPECT_EQ(StateAt(c.period, c.now), c.state) << c.what;
         EXPECT_EQ(NextOpen(c.period, c.now), c.nextOpen) << c.what;
         EXPECT_EQ(FreshFor(c.period, c.now, 60s, 30min).count(), c.freshSeconds) << c.what;
+    }
+}
+
+TEST(TradingHoursTest, TheRegularPeriodIsReadFromTheChartAnswer) {
+    auto answer = [](const std::string& period) {
+        return R"({"chart":{"result":[{"meta":{"currency":"USD","symbol":"AAPL",)"
+               R"("regularMarketPrice":231.4,"gmtoffset":-18000,"currentTradingPeriod":)" +
+               period + "}}],\"error\":null}}";
+    };
+    const std::string pre =
+        R"("pre":{"timezone":"EST","start":1765875600,"end":1765895400,"gmtoffset":-18000})";
+    const std::string post =
+        R"("post":{"timezone":"EST","start":1765918800,"end":1765933200,"gmtoffset":-18000})";
+    struct Case {
+        const char* what;
+        std::string period;
+        TradingPeriod regular;
+    } cases[] = {
+        {"whole",
+         "{" + pre +
+             R"(,"regular":{"timezone":"EST","start":1765895400,"end":1765918800,"gmtoffset":-18000},)" +
+             post + "}",
+         {1765895400, 1765918800, -18000}},
+        {"no regular period", "{" + pre + "," + post + "}", {}},
+        {"end before start",
+         R"({"regular":{"start":1765918800,"end":1765895400,"gmtoffset":0}})",
+         {}},
+        {"longer than a day",
+         R"({"regular":{"start":1765895400,"end":1766000000,"gmtoffset":0}})",
+         {}},
+        {"text, not numbers", R"({"regular":{"start":"9:30","end":"16:00"}})", {}},
+        {"no offset: the answer's",
+         R"({"regular":{"start":1765895400,"end":1765918800}})",
+         {1765895400, 1765918800, -18000}},
+        {"not an object", "[]", {}},
+    };
+    for (const Case& c : cases) {
+        const ChartReading reading = ReadChartAnswer(answer(c.period));
+        ASSERT_EQ(reading.kind, ChartReading::Kind::Quote) << c.what;
+        EXPECT_EQ(reading.regular, c.regular) << c.what;
     }
 }
 
