@@ -10,31 +10,7 @@ namespace {
 
 constexpr std::size_t kMaxShownText = 240;
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text.substr(0, kMaxShownText)) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) >= 0x20) out.push_back(c);
-        }
-    }
-    return out;
-}
+std::string Escape(const std::string& text) { return EscapeHtml(text, kMaxShownText); }
 
 const char* MarketText(MarketState state) {
     switch (state) {
@@ -68,6 +44,32 @@ std::string AgoText(std::int64_t now, std::int64_t when) {
 }
 
 }  // namespace
+
+std::string EscapeHtml(std::string_view text, std::size_t maxLength) {
+    std::string out;
+    for (char c : text.substr(0, maxLength)) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) >= 0x20) out.push_back(c);
+        }
+    }
+    return out;
+}
 
 std::string UtcText(std::int64_t seconds) {
     if (seconds == 0) return "never";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CachingSource.h"
@@ -27,6 +28,10 @@ std::string StatusHtml(const StatusSnapshot& status);
 
 // The same facts as JSON.
 std::string StatusJson(const StatusSnapshot& status);
+
+// Text as HTML shows it: at most maxLength characters, markup characters escaped, control
+// characters left out.
+std::string EscapeHtml(std::string_view text, std::size_t maxLength);
 
 // "2026-12-16 10:12:43 UTC"; "never" for 0.
 std::string UtcText(std::int64_t seconds);

@@ -16,29 +16,6 @@ namespace {
 constexpr std::size_t kMaxShownName = 64;
 constexpr std::size_t kMaxShownReason = 240;
 
-std::string EscapeHtml(std::string_view text, std::size_t maxLength = kMaxShownName) {
-    std::string out;
-    for (char c : text.substr(0, maxLength)) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) >= 0x20) out.push_back(c);
-        }
-    }
-    return out;
-}
-
 // "GB:ABC" (the client sends the colon as %3A; the server has decoded it).
 ShareSymbol ParseSymbol(const std::string& symbol) {
     std::size_t colon = symbol.find(':');
@@ -51,7 +28,7 @@ std::string PageHead(const std::string& title) {
 }
 
 std::string NotFoundPage(const std::string& what) {
-    return PageHead("Not Found") + "<P>No quote for " + EscapeHtml(what) +
+    return PageHead("Not Found") + "<P>No quote for " + EscapeHtml(what, kMaxShownName) +
            ".</P>\r\n</BODY></HTML>\r\n";
 }
 
@@ -93,7 +70,7 @@ std::string PriceRow(const std::string& price) {
 }  // namespace
 
 std::string QuotePage(const ShareSymbol& symbol, const SourceAnswer& answer) {
-    const std::string name = EscapeHtml(symbol.Key());
+    const std::string name = EscapeHtml(symbol.Key(), kMaxShownName);
     switch (answer.outcome) {
         case Outcome::NotFound:
             return NotFoundPage(symbol.Key());
@@ -106,10 +83,11 @@ std::string QuotePage(const ShareSymbol& symbol, const SourceAnswer& answer) {
     }
     const ShareQuote& quote = answer.quote;
     std::string more;
-    if (!quote.currency.empty()) more += InfoRow("Currency", EscapeHtml(quote.currency));
+    if (!quote.currency.empty())
+        more += InfoRow("Currency", EscapeHtml(quote.currency, kMaxShownName));
     if (quote.marketTime > 0) more += InfoRow("Time", UtcTimeText(quote.marketTime));
     return PageHead("Quote " + name) +
-           QuoteTable(name, PriceRow(quote.price), EscapeHtml(quote.change), more) +
+           QuoteTable(name, PriceRow(quote.price), EscapeHtml(quote.change, kMaxShownName), more) +
            "</BODY></HTML>\r\n";
 }
 
@@ -190,7 +168,7 @@ void InstallRoutesOf(httplib::Server& server, std::shared_ptr<QuoteSource> sourc
                    }
                    const SourceAnswer answer = source->Lookup(symbol, false);
                    if (reserved && symbol.code == kCodeNoEnd && answer.outcome == Outcome::Found) {
-                       const std::string name = EscapeHtml(symbol.Key());
+                       const std::string name = EscapeHtml(symbol.Key(), kMaxShownName);
                        res.set_content(PageHead("Quote " + name) +
                                            QuoteTable(name,
                                                       "<TR><TD NOWRAP>Last</TD><TD>" +

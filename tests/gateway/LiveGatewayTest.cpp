@@ -27,34 +27,6 @@ using testing::FakeLiveSource;
 
 // ---- pure pieces
 
-TEST(LiveSymbolTest, CountryAndShareCodeGiveThePrimarySymbol) {
-    struct Case {
-        const char* country;
-        const char* code;
-        const char* symbol;  // nullptr: no symbol, the share is not found
-    } cases[] = {
-        {"US", "AAPL", "AAPL"},        {"GB", "VOD", "VOD.L"},
-        {"JP", "7203", "7203.T"},      {"CA", "RY", "RY.TO"},
-        {"DE", "SAP", "SAP.DE"},       {"FR", "AIR", "AIR.PA"},
-        {"IT", "ENI", "ENI.MI"},       {"AU", "BHP", "BHP.AX"},
-        {"SE", "VOLV.B", "VOLV-B.ST"}, {"ES", "SAN", "SAN.MC"},
-        {"NL", "ASML", "ASML.AS"},     {"US", "BRK.B", "BRK-B"},
-        {"GB", "BT.A", "BT-A.L"},      {"gb", "vod", "VOD.L"},
-        {"US", "^GSPC", "^GSPC"},      {"XX", "ABC", nullptr},
-        {"", "ABC", nullptr},          {"GBR", "VOD", nullptr},
-        {"US", "", nullptr},           {"US", "A B", nullptr},
-        {"US", "A/../B", nullptr},     {"US", "ABCDEFGHIJKLMNOPQRSTU", nullptr},
-    };
-    for (const Case& c : cases) {
-        const std::optional<std::string> symbol = YahooSymbol(c.country, c.code);
-        if (c.symbol == nullptr) {
-            EXPECT_FALSE(symbol) << c.country << ":" << c.code << " gave " << symbol.value_or("");
-        } else {
-            EXPECT_EQ(symbol.value_or("(none)"), c.symbol) << c.country << ":" << c.code;
-        }
-    }
-}
-
 TEST(LivePriceTextTest, DecimalsFromThePriceHintAndNoSeparator) {
     struct Case {
         double price;

@@ -176,7 +176,9 @@ TEST_F(LocalServiceTest, OnlyGetAndHeadAndNoCorsHeaders) {
         ASSERT_GE(answer.size(), 12u) << c.method;
         EXPECT_EQ(Status(answer), c.status) << c.method;
         EXPECT_EQ(answer.find("Access-Control-"), std::string::npos) << c.method;
-        if (std::string(c.method) == "HEAD") EXPECT_EQ(Body(answer), "");
+        if (std::string(c.method) == "HEAD") {
+            EXPECT_EQ(Body(answer), "");
+        }
     }
 }
 

@@ -105,6 +105,7 @@ TEST(MarketsTest, IndicesCurrenciesAndCryptoGoWithTheUs) {
         {"XX", "ABC", nullptr},         {"", "ABC", nullptr},
         {"GBR", "VOD", nullptr},        {"US", "", nullptr},
         {"US", "A B", nullptr},         {"US", "A/../B", nullptr},
+        {"gb", "vod", "VOD.L"},         {"US", "ABCDEFGHIJKLMNOPQRSTU", nullptr},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> symbol = YahooSymbol(c.country, c.code);
