@@ -48,17 +48,11 @@ std::string InfoRow(const std::string& label, const std::string& value) {
            "</TD></TR>\r\n";
 }
 
+// "2026-12-16 10:12 UTC": the status page's time without its seconds.
 std::string UtcTimeText(std::int64_t seconds) {
-    using namespace std::chrono;
-    const sys_seconds time{std::chrono::seconds{seconds}};
-    const auto day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss clock{time - day};
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d UTC", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()));
+    std::string text = UtcText(seconds);
+    const std::size_t secondsAt = text.rfind(':');
+    if (secondsAt != std::string::npos) text.erase(secondsAt, 3);
     return text;
 }
 
