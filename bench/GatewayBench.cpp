@@ -31,7 +31,9 @@ std::string PagePath(int i) {
     return "/investor/quotes/quotes.asp?Symbol=US%3APX" + std::to_string(i);
 }
 
-// The server as the program runs it, on a free loopback port, run on a thread of its own.
+// A server on a free loopback port, run on a thread of its own: by default as the program runs
+// it.
+template <typename Server = LocalServer>
 class Served {
   public:
     template <typename Install>
@@ -48,7 +50,7 @@ class Served {
     int Port() const { return port_; }
 
   private:
-    LocalServer server_;
+    Server server_;
     int port_ = 0;
     std::thread thread_;
 };
@@ -70,7 +72,7 @@ struct Gateway {
     NasdaqSource nasdaq;
     FallbackSource sources;
     CachingSource cache;
-    Served served;
+    Served<> served;
 };
 
 int UpstreamCalls(const testing::FakeLiveSource& fake) {
@@ -84,7 +86,7 @@ int UpstreamCalls(const testing::FakeLiveSource& fake) {
 // The counters give each server's requests per second and the ratio of their times.
 void BM_CachedPagesBesideSimulated(benchmark::State& state) {
     static PriceModel model(true, 30);
-    Served simulated([](httplib::Server& server) { InstallRoutes(server, model); });
+    Served<> simulated([](httplib::Server& server) { InstallRoutes(server, model); });
     testing::FakeLiveSource fake;
     // A clock that stands still: every page after the first twenty comes from the cache.
     Gateway gateway(fake, [] { return std::chrono::steady_clock::time_point{}; });
@@ -122,6 +124,51 @@ void BM_CachedPagesBesideSimulated(benchmark::State& state) {
     state.counters["upstream_calls"] = UpstreamCalls(fake);
 }
 BENCHMARK(BM_CachedPagesBesideSimulated)->UseRealTime()->MinTime(3.0);
+
+// The same cached pages from the gateway as the program serves them (LocalServer: the Host rule,
+// the request deadline and size limit, a worker per connection) beside the same routes on a
+// plain httplib server, as the gateway served them before; one request to each in every round.
+void BM_CachedPagesBesidePlainServer(benchmark::State& state) {
+    testing::FakeLiveSource fake;
+    Gateway gateway(fake, [] { return std::chrono::steady_clock::time_point{}; });
+    Served<httplib::Server> plain([&](httplib::Server& server) {
+        ServerOptions options;
+        options.reservedCodes = false;
+        InstallRoutes(server, gateway.cache, options);
+    });
+    httplib::Client toLocal("127.0.0.1", gateway.served.Port());
+    httplib::Client toPlain("127.0.0.1", plain.Port());
+    toLocal.set_keep_alive(true);
+    toPlain.set_keep_alive(true);
+    for (int i = 0; i < kShares; ++i) toLocal.Get(PagePath(i));
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration localTime{}, plainTime{};
+    int i = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto a = toPlain.Get(PagePath(i));
+        const auto t1 = Clock::now();
+        auto b = toLocal.Get(PagePath(i));
+        const auto t2 = Clock::now();
+        if (!a || !b || a->body != b->body || b->body.find("100.50") == std::string::npos) {
+            state.SkipWithError("no page");
+            break;
+        }
+        plainTime += t1 - t0;
+        localTime += t2 - t1;
+        i = (i + 1) % kShares;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double plainSeconds = std::chrono::duration<double>(plainTime).count();
+    const double localSeconds = std::chrono::duration<double>(localTime).count();
+    if (plainSeconds > 0 && localSeconds > 0) {
+        state.counters["plain_per_s"] = n / plainSeconds;
+        state.counters["local_per_s"] = n / localSeconds;
+        state.counters["ratio"] = localSeconds / plainSeconds;
+    }
+}
+BENCHMARK(BM_CachedPagesBesidePlainServer)->UseRealTime()->MinTime(3.0);
 
 // A hundred clients, each asking once for the same twenty shares, all at about the same time,
 // through a gateway on the real clock.
