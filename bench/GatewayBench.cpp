@@ -81,6 +81,39 @@ int UpstreamCalls(const testing::FakeLiveSource& fake) {
     return calls;
 }
 
+// The twenty pages in turn from two servers, one request to each in every round, so both see the
+// same machine load; the counters give each one's pages per second (<name>_per_s) and the ratio
+// of the second's time to the first's. 'good' judges the two answers of a round.
+template <typename Good>
+void AskInTurn(benchmark::State& state, httplib::Client& first, const std::string& firstName,
+               httplib::Client& second, const std::string& secondName, Good good) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration firstTime{}, secondTime{};
+    int i = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto a = first.Get(PagePath(i));
+        const auto t1 = Clock::now();
+        auto b = second.Get(PagePath(i));
+        const auto t2 = Clock::now();
+        if (!a || !b || !good(*a, *b)) {
+            state.SkipWithError("no page");
+            break;
+        }
+        firstTime += t1 - t0;
+        secondTime += t2 - t1;
+        i = (i + 1) % kShares;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double firstSeconds = std::chrono::duration<double>(firstTime).count();
+    const double secondSeconds = std::chrono::duration<double>(secondTime).count();
+    if (firstSeconds > 0 && secondSeconds > 0) {
+        state.counters[firstName + "_per_s"] = n / firstSeconds;
+        state.counters[secondName + "_per_s"] = n / secondSeconds;
+        state.counters["ratio"] = secondSeconds / firstSeconds;
+    }
+}
+
 // Quote pages of twenty shares in turn, on one kept connection to each server, one request to
 // the simulated server and one to the gateway in every round, so both see the same machine load.
 // The counters give each server's requests per second and the ratio of their times.
@@ -95,32 +128,10 @@ void BM_CachedPagesBesideSimulated(benchmark::State& state) {
     toSimulated.set_keep_alive(true);
     toGateway.set_keep_alive(true);
     for (int i = 0; i < kShares; ++i) toGateway.Get(PagePath(i));
-
-    using Clock = std::chrono::steady_clock;
-    Clock::duration simulatedTime{}, gatewayTime{};
-    int i = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        auto a = toSimulated.Get(PagePath(i));
-        const auto t1 = Clock::now();
-        auto b = toGateway.Get(PagePath(i));
-        const auto t2 = Clock::now();
-        if (!a || !b || a->status != 200 || b->body.find("100.50") == std::string::npos) {
-            state.SkipWithError("no page");
-            break;
-        }
-        simulatedTime += t1 - t0;
-        gatewayTime += t2 - t1;
-        i = (i + 1) % kShares;
-    }
-    const double n = static_cast<double>(state.iterations());
-    const double simulatedSeconds = std::chrono::duration<double>(simulatedTime).count();
-    const double gatewaySeconds = std::chrono::duration<double>(gatewayTime).count();
-    if (simulatedSeconds > 0 && gatewaySeconds > 0) {
-        state.counters["simulated_per_s"] = n / simulatedSeconds;
-        state.counters["gateway_per_s"] = n / gatewaySeconds;
-        state.counters["ratio"] = gatewaySeconds / simulatedSeconds;
-    }
+    AskInTurn(state, toSimulated, "simulated", toGateway, "gateway",
+              [](const httplib::Response& a, const httplib::Response& b) {
+                  return a.status == 200 && b.body.find("100.50") != std::string::npos;
+              });
     state.counters["upstream_calls"] = UpstreamCalls(fake);
 }
 BENCHMARK(BM_CachedPagesBesideSimulated)->UseRealTime()->MinTime(3.0);
@@ -141,32 +152,10 @@ void BM_CachedPagesBesidePlainServer(benchmark::State& state) {
     toLocal.set_keep_alive(true);
     toPlain.set_keep_alive(true);
     for (int i = 0; i < kShares; ++i) toLocal.Get(PagePath(i));
-
-    using Clock = std::chrono::steady_clock;
-    Clock::duration localTime{}, plainTime{};
-    int i = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        auto a = toPlain.Get(PagePath(i));
-        const auto t1 = Clock::now();
-        auto b = toLocal.Get(PagePath(i));
-        const auto t2 = Clock::now();
-        if (!a || !b || a->body != b->body || b->body.find("100.50") == std::string::npos) {
-            state.SkipWithError("no page");
-            break;
-        }
-        plainTime += t1 - t0;
-        localTime += t2 - t1;
-        i = (i + 1) % kShares;
-    }
-    const double n = static_cast<double>(state.iterations());
-    const double plainSeconds = std::chrono::duration<double>(plainTime).count();
-    const double localSeconds = std::chrono::duration<double>(localTime).count();
-    if (plainSeconds > 0 && localSeconds > 0) {
-        state.counters["plain_per_s"] = n / plainSeconds;
-        state.counters["local_per_s"] = n / localSeconds;
-        state.counters["ratio"] = localSeconds / plainSeconds;
-    }
+    AskInTurn(state, toPlain, "plain", toLocal, "local",
+              [](const httplib::Response& a, const httplib::Response& b) {
+                  return a.body == b.body && b.body.find("100.50") != std::string::npos;
+              });
 }
 BENCHMARK(BM_CachedPagesBesidePlainServer)->UseRealTime()->MinTime(3.0);
 
