@@ -5,8 +5,11 @@
 #include <atomic>
 
 #include "CachingSource.h"
+#include "FakeLiveSource.h"
 #include "FakeMarketSource.h"
+#include "HttpsClient.h"
 #include "LiveJson.h"
+#include "LiveSources.h"
 #include "TradingHours.h"
 
 namespace quotelark::quoteserver {
@@ -112,6 +115,17 @@ TEST(TradingHoursTest, TheRegularPeriodIsReadFromTheChartAnswer) {
         ASSERT_EQ(reading.kind, ChartReading::Kind::Quote) << c.what;
         EXPECT_EQ(reading.regular, c.regular) << c.what;
     }
+}
+
+TEST(TradingHoursTest, ThePrimarySourceHandsTheRegularPeriodOn) {
+    testing::FakeLiveSource fake;
+    HttpsClient http;
+    YahooSource yahoo(http, {fake.Base(), fake.CookieBase()}, nullptr);
+    const SourceAnswer answer = yahoo.Lookup({"US", "HOURS"}, true);
+    ASSERT_EQ(answer.outcome, Outcome::Found) << answer.reason;
+    EXPECT_EQ(answer.quote.regular,
+              (TradingPeriod{testing::kHoursStart, testing::kHoursEnd, -18000}));
+    EXPECT_EQ(yahoo.Lookup({"US", "AAPL"}, true).quote.regular, TradingPeriod{});  // none given
 }
 
 TEST(TradingHoursTest, AUsShareOverADayIsAskedEveryMinuteOnlyWhileTheMarketIsOpen) {
