@@ -26,7 +26,9 @@ std::string BrowserDom(const std::string& url, const std::filesystem::path& prof
     const std::string command =
         "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic "
         "--no-first-run --disable-background-networking --disable-component-update "
-        "--disable-sync --no-proxy-server --user-data-dir=" +
+        "--disable-sync --no-proxy-server --no-pings --disable-domain-reliability "
+        // No name resolves but the loopback address: the browser reaches nothing else.
+        "--host-resolver-rules='MAP * ~NOTFOUND, EXCLUDE 127.0.0.1' --user-data-dir=" +
         profile.string() + " --dump-dom '" + url + "' 2>/dev/null";
     std::string dom;
     FILE* pipe = popen(command.c_str(), "r");
