@@ -1,10 +1,12 @@
 // The quote server in live mode, against a fake of the public sources on loopback: quote pages
-// served from its cache beside the same requests to the simulated server, and the upstream
-// calls that a hundred clients asking for the same twenty shares cost.
+// served from its cache beside the same requests to the simulated server, the upstream calls
+// that a hundred clients asking for the same twenty shares cost, the upstream calls of twenty
+// shares over a simulated weekday, and the program's resident memory with many shares kept.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,8 +14,11 @@
 
 #include "CachingSource.h"
 #include "FakeLiveSource.h"
+#include "FakeMarketSource.h"
+#include "GatewayProcess.h"
 #include "HttpsClient.h"
 #include "LiveSources.h"
+#include "LocalService.h"
 #include "PriceModel.h"
 #include "QuoteServer.h"
 
@@ -26,7 +31,9 @@ std::string PagePath(int i) {
     return "/investor/quotes/quotes.asp?Symbol=US%3APX" + std::to_string(i);
 }
 
-// An httplib server on a free loopback port, run on a thread of its own.
+// A server on a free loopback port, run on a thread of its own: by default as the program runs
+// it.
+template <typename Server = LocalServer>
 class Served {
   public:
     template <typename Install>
@@ -43,7 +50,7 @@ class Served {
     int Port() const { return port_; }
 
   private:
-    httplib::Server server_;
+    Server server_;
     int port_ = 0;
     std::thread thread_;
 };
@@ -65,7 +72,7 @@ struct Gateway {
     NasdaqSource nasdaq;
     FallbackSource sources;
     CachingSource cache;
-    Served served;
+    Served<> served;
 };
 
 int UpstreamCalls(const testing::FakeLiveSource& fake) {
@@ -74,12 +81,45 @@ int UpstreamCalls(const testing::FakeLiveSource& fake) {
     return calls;
 }
 
+// The twenty pages in turn from two servers, one request to each in every round, so both see the
+// same machine load; the counters give each one's pages per second (<name>_per_s) and the ratio
+// of the second's time to the first's. 'good' judges the two answers of a round.
+template <typename Good>
+void AskInTurn(benchmark::State& state, httplib::Client& first, const std::string& firstName,
+               httplib::Client& second, const std::string& secondName, Good good) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration firstTime{}, secondTime{};
+    int i = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto a = first.Get(PagePath(i));
+        const auto t1 = Clock::now();
+        auto b = second.Get(PagePath(i));
+        const auto t2 = Clock::now();
+        if (!a || !b || !good(*a, *b)) {
+            state.SkipWithError("no page");
+            break;
+        }
+        firstTime += t1 - t0;
+        secondTime += t2 - t1;
+        i = (i + 1) % kShares;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double firstSeconds = std::chrono::duration<double>(firstTime).count();
+    const double secondSeconds = std::chrono::duration<double>(secondTime).count();
+    if (firstSeconds > 0 && secondSeconds > 0) {
+        state.counters[firstName + "_per_s"] = n / firstSeconds;
+        state.counters[secondName + "_per_s"] = n / secondSeconds;
+        state.counters["ratio"] = secondSeconds / firstSeconds;
+    }
+}
+
 // Quote pages of twenty shares in turn, on one kept connection to each server, one request to
 // the simulated server and one to the gateway in every round, so both see the same machine load.
 // The counters give each server's requests per second and the ratio of their times.
 void BM_CachedPagesBesideSimulated(benchmark::State& state) {
     static PriceModel model(true, 30);
-    Served simulated([](httplib::Server& server) { InstallRoutes(server, model); });
+    Served<> simulated([](httplib::Server& server) { InstallRoutes(server, model); });
     testing::FakeLiveSource fake;
     // A clock that stands still: every page after the first twenty comes from the cache.
     Gateway gateway(fake, [] { return std::chrono::steady_clock::time_point{}; });
@@ -88,35 +128,36 @@ void BM_CachedPagesBesideSimulated(benchmark::State& state) {
     toSimulated.set_keep_alive(true);
     toGateway.set_keep_alive(true);
     for (int i = 0; i < kShares; ++i) toGateway.Get(PagePath(i));
-
-    using Clock = std::chrono::steady_clock;
-    Clock::duration simulatedTime{}, gatewayTime{};
-    int i = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        auto a = toSimulated.Get(PagePath(i));
-        const auto t1 = Clock::now();
-        auto b = toGateway.Get(PagePath(i));
-        const auto t2 = Clock::now();
-        if (!a || !b || a->status != 200 || b->body.find("100.50") == std::string::npos) {
-            state.SkipWithError("no page");
-            break;
-        }
-        simulatedTime += t1 - t0;
-        gatewayTime += t2 - t1;
-        i = (i + 1) % kShares;
-    }
-    const double n = static_cast<double>(state.iterations());
-    const double simulatedSeconds = std::chrono::duration<double>(simulatedTime).count();
-    const double gatewaySeconds = std::chrono::duration<double>(gatewayTime).count();
-    if (simulatedSeconds > 0 && gatewaySeconds > 0) {
-        state.counters["simulated_per_s"] = n / simulatedSeconds;
-        state.counters["gateway_per_s"] = n / gatewaySeconds;
-        state.counters["ratio"] = gatewaySeconds / simulatedSeconds;
-    }
+    AskInTurn(state, toSimulated, "simulated", toGateway, "gateway",
+              [](const httplib::Response& a, const httplib::Response& b) {
+                  return a.status == 200 && b.body.find("100.50") != std::string::npos;
+              });
     state.counters["upstream_calls"] = UpstreamCalls(fake);
 }
 BENCHMARK(BM_CachedPagesBesideSimulated)->UseRealTime()->MinTime(3.0);
+
+// The same cached pages from the gateway as the program serves them (LocalServer: the Host rule,
+// the request deadline and size limit, a worker per connection) beside the same routes on a
+// plain httplib server, as the gateway served them before; one request to each in every round.
+void BM_CachedPagesBesidePlainServer(benchmark::State& state) {
+    testing::FakeLiveSource fake;
+    Gateway gateway(fake, [] { return std::chrono::steady_clock::time_point{}; });
+    Served<httplib::Server> plain([&](httplib::Server& server) {
+        ServerOptions options;
+        options.reservedCodes = false;
+        InstallRoutes(server, gateway.cache, options);
+    });
+    httplib::Client toLocal("127.0.0.1", gateway.served.Port());
+    httplib::Client toPlain("127.0.0.1", plain.Port());
+    toLocal.set_keep_alive(true);
+    toPlain.set_keep_alive(true);
+    for (int i = 0; i < kShares; ++i) toLocal.Get(PagePath(i));
+    AskInTurn(state, toPlain, "plain", toLocal, "local",
+              [](const httplib::Response& a, const httplib::Response& b) {
+                  return a.body == b.body && b.body.find("100.50") != std::string::npos;
+              });
+}
+BENCHMARK(BM_CachedPagesBesidePlainServer)->UseRealTime()->MinTime(3.0);
 
 // A hundred clients, each asking once for the same twenty shares, all at about the same time,
 // through a gateway on the real clock.
@@ -152,6 +193,85 @@ void BM_HundredClientsTwentyShares(benchmark::State& state) {
 BENCHMARK(BM_HundredClientsTwentyShares)
     ->UseRealTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Twenty US shares, each asked for every minute of a simulated weekday (New York time), through
+// the cache over a source with the market's regular period; on injected clocks. Beside the
+// 28,800 calls of a gateway that ignores trading hours.
+void BM_UpstreamCallsOverAWeekday(benchmark::State& state) {
+    constexpr int kMinutes = 24 * 60;
+    long calls = 0;
+    for (auto _ : state) {
+        std::atomic<std::int64_t> wall{testing::kTuesdayMidnight};
+        testing::FakeMarketSource source([&] { return wall.load(); });
+        CachingSource cache(
+            source,
+            [&] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(wall); },
+            {}, nullptr, [&] { return wall.load(); });
+        for (int minute = 0; minute < kMinutes; ++minute) {
+            wall = testing::kTuesdayMidnight + minute * 60;
+            for (int i = 0; i < kShares; ++i) cache.Lookup({"US", "PX" + std::to_string(i)}, false);
+        }
+        calls = source.TotalCalls();
+    }
+    const double ignoringHours = double{kShares} * kMinutes;
+    state.counters["upstream_calls"] = static_cast<double>(calls);
+    state.counters["ignoring_hours"] = ignoringHours;
+    state.counters["share_of_those"] = static_cast<double>(calls) / ignoringHours;
+}
+BENCHMARK(BM_UpstreamCallsOverAWeekday)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+long ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// The gateway program in live mode against the fake: its resident memory after twenty shares
+// were asked for, and after 10,000 different ones (a year of closes each).
+void BM_ResidentMemoryOfManyShares(benchmark::State& state) {
+    const char* binDir = std::getenv("QUOTELARK_BIN_DIR");
+    const std::string program =
+        std::string(binDir ? binDir : QUOTELARK_BIN_DIR) + "/quotelark-quoteserver";
+    for (auto _ : state) {
+        testing::FakeLiveSource fake;
+        testing::GatewayProcess gateway({program, "--live", "--port", "0", "--yahoo-base",
+                                         fake.Base(), "--cookie-base", fake.CookieBase(),
+                                         "--nasdaq-base", fake.NasdaqBase()});
+        if (gateway.Port() <= 0) {
+            state.SkipWithError("the gateway did not start");
+            break;
+        }
+        httplib::Client client("127.0.0.1", gateway.Port());
+        client.set_keep_alive(true);
+        auto ask = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                auto result = client.Get(PagePath(i));
+                if (!result || result->body.find("100.50") == std::string::npos) return false;
+            }
+            return true;
+        };
+        if (!ask(0, kShares)) {
+            state.SkipWithError("a page without the price");
+            break;
+        }
+        const long twenty = ResidentKiB(gateway.Pid());
+        if (!ask(kShares, 10000)) {
+            state.SkipWithError("a page without the price");
+            break;
+        }
+        const long many = ResidentKiB(gateway.Pid());
+        state.counters["rss_20_kib"] = static_cast<double>(twenty);
+        state.counters["rss_10000_kib"] = static_cast<double>(many);
+        state.counters["ratio"] = twenty > 0 ? static_cast<double>(many) / twenty : 0;
+    }
+}
+BENCHMARK(BM_ResidentMemoryOfManyShares)
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

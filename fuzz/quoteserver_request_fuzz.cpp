@@ -1,6 +1,7 @@
 // Requests to the local quote server: the input is what a client sends on one connection, read
 // by cpp-httplib's own request parsing and answered by the server's routes (up to a few
-// requests on the kept connection). Every quote page the server answers with must be cut by
+// requests on the kept connection). Only a request that names the server by its loopback address
+// is answered. Every quote page the server answers with must be cut by
 // the program's own rules as the server means it.
 #include <httplib.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "FuzzExpect.h"
+#include "LocalService.h"
 #include "NumberCheck.h"
 #include "PriceModel.h"
 #include "QuoteServer.h"
@@ -92,6 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InputServer server;
     quoteserver::InstallRoutes(server, model);
     server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        // Only requests that name the server on loopback are answered, and never with CORS
+        // headers.
+        if (!quoteserver::IsOwnHost(req.get_header_value("Host"), 8642)) {
+            Expect(res.status >= 400 && res.body.empty(),
+                   "another host gets 403, or the library's refusal, and nothing else");
+        }
+        for (const auto& [name, value] : res.headers) {
+            Expect(name.rfind("Access-Control-", 0) != 0, "no CORS header");
+        }
         // Requests that the library itself refuses (400 and the like) never reach the route.
         const bool routed = (req.method == "GET" || req.method == "HEAD") &&
                             (res.status == 200 || res.status == 404);

@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     desktop-file-utils appstream lintian dpkg-dev file fakeroot
     xvfb xauth dbus xdotool fonts-dejavu-core
+    chromium
 )
 missing=()
 for p in "${packages[@]}"; do

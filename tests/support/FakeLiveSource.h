@@ -8,7 +8,8 @@
 // NOSUCH (not found), GUARD / GUARD.L (429 until asked with the cookie and crumb), HTML / HTML.L
 // (a page that is not JSON), FAIL / FAIL.L (status 500), HANG.L (answers only when released), BIG.L
 // and BIGCHUNKED.L (5 MiB bodies, with and without a length), SLOW*.L (answer after Release()), PX*
-// (USD, 100.50, for benchmarks). Every other symbol answers like NOSUCH. The fallback knows every
+// (USD, 100.50, for benchmarks), HOURS (USD, with the regular trading period kHoursStart to
+// kHoursEnd, New York time). Every other symbol answers like NOSUCH. The fallback knows every
 // US symbol at "$1,217.91". HoldEveryAnswer() makes every address slow to answer. SetPrice() gives
 // any symbol a price of the test's choice (USD, two decimals).
 #include <httplib.h>
@@ -66,6 +67,9 @@ inline std::vector<std::string> Closes(int n, double around, int nullAt = -1) {
 }
 
 inline constexpr int kFixtureLastDay = 20802;  // 2026-12-15
+// The regular period of HOURS: 2026-12-15, 09:30 to 16:00 New York time.
+inline constexpr long long kHoursStart = 20802LL * 86400 + 14 * 3600 + 1800;
+inline constexpr long long kHoursEnd = kHoursStart + 6 * 3600 + 1800;
 inline constexpr int kFixtureDays = 250;
 inline constexpr int kFixtureFirstDay = kFixtureLastDay - kFixtureDays + 1;
 
@@ -76,6 +80,8 @@ class FakeLiveSource {
 
     FakeLiveSource() {
         server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        // Headers and body in separate writes would each wait for the delayed acknowledgement.
+        server_.set_tcp_nodelay(true);
         server_.Get(
             R"(/v8/finance/chart/([^/]+))",
             [this](const httplib::Request& req, httplib::Response& res) { Chart(req, res); });
@@ -244,6 +250,21 @@ class FakeLiveSource {
             res.set_content(ChartJson("FLAKY.L", "GBp", "150.25", "2", 0, kFixtureFirstDay,
                                       Closes(kFixtureDays, 150)),
                             json);
+        } else if (symbol == "HOURS") {
+            std::string chart = ChartJson(symbol, "USD", "42.5", "2", -18000, kFixtureFirstDay,
+                                          Closes(kFixtureDays, 42));
+            auto period = [](const char* name, long long start, long long end) {
+                return std::string("\"") + name + R"(":{"timezone":"EST","start":)" +
+                       std::to_string(start) + R"(,"end":)" + std::to_string(end) +
+                       R"(,"gmtoffset":-18000})";
+            };
+            const std::string range = R"("range":"1y")";
+            chart.replace(chart.find(range), range.size(),
+                          range + R"(,"currentTradingPeriod":{)" +
+                              period("pre", kHoursStart - 5 * 3600 - 1800, kHoursStart) + "," +
+                              period("regular", kHoursStart, kHoursEnd) + "," +
+                              period("post", kHoursEnd, kHoursEnd + 4 * 3600) + "}");
+            res.set_content(chart, json);
         } else if (symbol.rfind("PX", 0) == 0) {
             res.set_content(ChartJson(symbol, "USD", "100.5", "2", -18000, kFixtureFirstDay,
                                       Closes(kFixtureDays, 100)),

@@ -1,0 +1,44 @@
+#include "TradingHours.h"
+
+#include <algorithm>
+
+namespace quotelark::quoteserver {
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Saturday or Sunday in the exchange's own time (1970-01-01 was a Thursday).
+bool IsWeekend(std::int64_t time, std::int64_t gmtOffset) {
+    const std::int64_t mondayFirst = ((FloorDiv(time + gmtOffset, kDay) + 3) % 7 + 7) % 7;
+    return mondayFirst >= 5;
+}
+
+}  // namespace
+
+MarketState StateAt(const TradingPeriod& regular, std::int64_t now) {
+    if (!regular.Known()) return MarketState::Unknown;
+    return now >= regular.start && now < regular.end ? MarketState::Open : MarketState::Closed;
+}
+
+std::int64_t NextOpen(const TradingPeriod& regular, std::int64_t now) {
+    if (!regular.Known()) return 0;
+    std::int64_t next = regular.start;
+    if (next <= now) next += (FloorDiv(now - next, kDay) + 1) * kDay;
+    for (int i = 0; i < 7 && IsWeekend(next, regular.gmtOffset); ++i) next += kDay;
+    return next;
+}
+
+std::chrono::seconds FreshFor(const TradingPeriod& regular, std::int64_t now,
+                              std::chrono::seconds open, std::chrono::seconds closed) {
+    if (StateAt(regular, now) != MarketState::Closed) return open;
+    const std::chrono::seconds untilOpen{NextOpen(regular, now) - now};
+    return std::max(std::chrono::seconds{1}, std::min(closed, untilOpen));
+}
+
+}  // namespace quotelark::quoteserver

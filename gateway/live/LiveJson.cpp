@@ -1,0 +1,245 @@
+#include "LiveJson.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+namespace quotelark::quoteserver {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The member of an object, or null when the value is no object or has no such member.
+const Json& Member(const Json& value, const char* name) {
+    static const Json none;
+    if (!value.is_object()) return none;
+    auto it = value.find(name);
+    return it == value.end() ? none : *it;
+}
+
+const Json& Element(const Json& value, std::size_t index) {
+    static const Json none;
+    if (!value.is_array() || index >= value.size()) return none;
+    return value[index];
+}
+
+Json Parse(std::string_view text) {
+    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
+
+// Times further from 1970 than this (about 2,000 years) are no times of a price.
+constexpr std::int64_t kTimeLimit = std::int64_t{1} << 36;
+
+// An integer no further from 0 than the limit; nothing for any other value.
+std::optional<std::int64_t> SmallInteger(const Json& value, std::int64_t limit) {
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (n > static_cast<std::uint64_t>(limit)) return std::nullopt;
+        return static_cast<std::int64_t>(n);
+    }
+    if (!value.is_number_integer()) return std::nullopt;
+    const auto n = value.get<std::int64_t>();
+    if (n < -limit || n > limit) return std::nullopt;
+    return n;
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Sorts by day and keeps one close per day, the last one given for it.
+void OnePerDay(std::vector<DatedClose>& closes) {
+    std::stable_sort(closes.begin(), closes.end(),
+                     [](const DatedClose& a, const DatedClose& b) { return a.day < b.day; });
+    std::vector<DatedClose> kept;
+    for (const DatedClose& close : closes) {
+        if (!kept.empty() && kept.back().day == close.day) {
+            kept.back() = close;
+        } else {
+            kept.push_back(close);
+        }
+    }
+    closes = std::move(kept);
+}
+
+}  // namespace
+
+ChartReading ReadChartAnswer(std::string_view text) {
+    ChartReading reading;
+    const Json json = Parse(text);
+    if (json.is_discarded()) {
+        reading.kind = ChartReading::Kind::NotJson;
+        reading.problem = "the answer is not JSON";
+        return reading;
+    }
+    const Json& chart = Member(json, "chart");
+    const Json& result = Element(Member(chart, "result"), 0);
+    if (!result.is_object()) {
+        const Json& error = Member(chart, "error");
+        const Json& code = Member(error, "code");
+        const Json& description = Member(error, "description");
+        if (code.is_string() && code.get<std::string>() == "Not Found") {
+            reading.kind = ChartReading::Kind::NotFound;
+            reading.problem =
+                description.is_string() ? description.get<std::string>() : std::string("Not Found");
+        } else {
+            reading.kind = ChartReading::Kind::Unusable;
+            reading.problem = code.is_string() ? "error " + code.get<std::string>()
+                                               : std::string("no chart result in the answer");
+        }
+        return reading;
+    }
+
+    const Json& meta = Member(result, "meta");
+    const Json& price = Member(meta, "regularMarketPrice");
+    if (!price.is_number() || !std::isfinite(price.get<double>()) || price.get<double>() < 0) {
+        reading.kind = ChartReading::Kind::Unusable;
+        reading.problem = "no regularMarketPrice in the answer";
+        return reading;
+    }
+    reading.kind = ChartReading::Kind::Quote;
+    reading.price = price.get<double>();
+    if (auto hint = SmallInteger(Member(meta, "priceHint"), 8); hint && *hint >= 0) {
+        reading.priceHint = static_cast<int>(*hint);
+    }
+    if (const Json& v = Member(meta, "currency"); v.is_string())
+        reading.currency = v.get<std::string>();
+    if (const Json& v = Member(meta, "symbol"); v.is_string())
+        reading.symbol = v.get<std::string>();
+    if (auto time = SmallInteger(Member(meta, "regularMarketTime"), kTimeLimit);
+        time && *time > 0) {
+        reading.marketTime = *time;
+    }
+    // An offset beyond a day is no time zone: the dates stay in UTC then.
+    if (auto offset = SmallInteger(Member(meta, "gmtoffset"), 86400)) reading.gmtOffset = *offset;
+    // The regular period of the exchange's day: when the regular price can change. An answer
+    // without a whole, ordered one has none.
+    const Json& regular = Member(Member(meta, "currentTradingPeriod"), "regular");
+    const auto start = SmallInteger(Member(regular, "start"), kTimeLimit);
+    const auto end = SmallInteger(Member(regular, "end"), kTimeLimit);
+    if (start && end && *start > 0 && *end > *start && *end - *start <= 86400) {
+        reading.regular.start = *start;
+        reading.regular.end = *end;
+        reading.regular.gmtOffset =
+            SmallInteger(Member(regular, "gmtoffset"), 86400).value_or(reading.gmtOffset);
+    }
+
+    const Json& times = Member(result, "timestamp");
+    const Json& closes = Member(Element(Member(Member(result, "indicators"), "quote"), 0), "close");
+    if (times.is_array() && closes.is_array()) {
+        const std::size_t count = std::min(times.size(), closes.size());
+        reading.closes.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Json& time = times[i];
+            const Json& close = closes[i];
+            const std::optional<std::int64_t> seconds = SmallInteger(time, kTimeLimit);
+            if (!seconds || !close.is_number()) continue;  // a null close
+            const double value = close.get<double>();
+            if (!std::isfinite(value)) continue;
+            reading.closes.push_back(
+                {static_cast<std::int32_t>(FloorDiv(*seconds + reading.gmtOffset, 86400)), value});
+        }
+        OnePerDay(reading.closes);
+    }
+    return reading;
+}
+
+std::optional<std::string> PlainAmount(std::string_view text) {
+    std::string plain;
+    bool point = false, digit = false;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i < text.size() && text[i] == '$') ++i;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+            plain.push_back(c);
+        } else if (c == ',' && digit && !point) {
+            continue;
+        } else if (c == '.' && !point) {
+            point = true;
+            plain.push_back(c);
+        } else if (c == ' ' && text.find_first_not_of(' ', i) == std::string_view::npos) {
+            break;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit || plain.back() == '.') return std::nullopt;
+    return plain;
+}
+
+std::optional<std::int32_t> DayOfUsDate(std::string_view text) {
+    // MM/DD/YYYY, exactly.
+    if (text.size() != 10 || text[2] != '/' || text[5] != '/') return std::nullopt;
+    auto number = [&](std::size_t from, std::size_t length) -> int {
+        int value = 0;
+        for (std::size_t i = from; i < from + length; ++i) {
+            if (text[i] < '0' || text[i] > '9') return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const int m = number(0, 2), d = number(3, 2), y = number(6, 4);
+    if (m < 0 || d < 0 || y < 0) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{y},
+                                           std::chrono::month{static_cast<unsigned>(m)},
+                                           std::chrono::day{static_cast<unsigned>(d)}};
+    if (!date.ok()) return std::nullopt;
+    return static_cast<std::int32_t>(std::chrono::sys_days(date).time_since_epoch().count());
+}
+
+NasdaqInfoReading ReadNasdaqInfo(std::string_view text) {
+    NasdaqInfoReading reading;
+    const Json json = Parse(text);
+    if (json.is_discarded()) {
+        reading.problem = "the answer is not JSON";
+        return reading;
+    }
+    const Json& last = Member(Member(Member(json, "data"), "primaryData"), "lastSalePrice");
+    if (!last.is_string()) {
+        reading.problem = "no lastSalePrice in the answer";
+        return reading;
+    }
+    std::optional<std::string> plain = PlainAmount(last.get<std::string>());
+    if (!plain) {
+        reading.problem = "lastSalePrice is no price";
+        return reading;
+    }
+    reading.ok = true;
+    reading.price = *plain;
+    return reading;
+}
+
+NasdaqHistoryReading ReadNasdaqHistory(std::string_view text) {
+    NasdaqHistoryReading reading;
+    const Json json = Parse(text);
+    if (json.is_discarded()) {
+        reading.problem = "the answer is not JSON";
+        return reading;
+    }
+    const Json& rows = Member(Member(Member(json, "data"), "tradesTable"), "rows");
+    if (!rows.is_array()) {
+        reading.problem = "no trades table in the answer";
+        return reading;
+    }
+    for (const Json& row : rows) {
+        const Json& date = Member(row, "date");
+        const Json& close = Member(row, "close");
+        if (!date.is_string() || !close.is_string()) continue;
+        std::optional<std::int32_t> day = DayOfUsDate(date.get<std::string>());
+        std::optional<std::string> amount = PlainAmount(close.get<std::string>());
+        if (!day || !amount) continue;
+        reading.closes.push_back({*day, std::strtod(amount->c_str(), nullptr)});
+    }
+    OnePerDay(reading.closes);
+    reading.ok = true;
+    return reading;
+}
+
+}  // namespace quotelark::quoteserver

@@ -1,0 +1,300 @@
+#include "LiveSources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "LiveJson.h"
+
+namespace quotelark::quoteserver {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSessionLife = 1h;    // how long a cookie and crumb are used
+constexpr auto kRenewalPause = 60s;  // no new cookie and crumb sooner after a refusal
+constexpr std::size_t kMaxCrumbLength = 64;
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string WithoutTrailingSlash(std::string base) {
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+// The difference between the price and the close of the day before the price's day.
+std::string ChangeText(const ChartReading& reading) {
+    if (reading.closes.empty()) return {};
+    std::int32_t priceDay = reading.closes.back().day;
+    if (reading.marketTime != 0) {
+        priceDay = static_cast<std::int32_t>((reading.marketTime + reading.gmtOffset) / 86400);
+    }
+    auto before = std::find_if(reading.closes.rbegin(), reading.closes.rend(),
+                               [&](const DatedClose& c) { return c.day < priceDay; });
+    if (before == reading.closes.rend()) return {};
+    const double change = reading.price - before->close;
+    std::string text = PriceText(std::abs(change), reading.priceHint);
+    if (text.find_first_not_of("0.") == std::string::npos) return text;  // no change
+    return (change < 0 ? "-" : "+") + text;
+}
+
+std::string DateText(std::int32_t day) {
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+}  // namespace
+
+std::string PriceText(double price, int decimals) {
+    if (decimals < 0) decimals = 2;
+    char text[400];  // the largest double has 309 digits
+    std::snprintf(text, sizeof text, "%.*f", decimals, price);
+    return text;
+}
+
+std::string AddressForLog(const std::string& url) {
+    const std::size_t crumb = url.find("crumb=");
+    if (crumb == std::string::npos) return url;
+    const std::size_t end = url.find('&', crumb);
+    return url.substr(0, crumb) + "crumb=..." + (end == std::string::npos ? "" : url.substr(end));
+}
+
+// ---- the primary source
+
+YahooSource::YahooSource(HttpsClient& http, YahooAddresses addresses, FailureLog log,
+                         MonotonicClock clock)
+    : http_(http),
+      addresses_(std::move(addresses)),
+      log_(std::move(log)),
+      clock_(std::move(clock)) {
+    addresses_.data = WithoutTrailingSlash(addresses_.data);
+    addresses_.cookie = WithoutTrailingSlash(addresses_.cookie);
+}
+
+void YahooSource::Log(const std::string& symbol, const std::string& url, long status,
+                      const std::string& reason) {
+    if (!log_) return;
+    log_(symbol + " " + AddressForLog(url) + " status " +
+         (status > 0 ? std::to_string(status) : std::string("none")) + ": " + reason);
+}
+
+YahooSource::Session YahooSource::CurrentSession(Deadline deadline) {
+    std::unique_lock<std::timed_mutex> lock(sessionMutex_, deadline);
+    if (!lock.owns_lock()) return {};
+    if (!session_.crumb.empty() && clock_() - session_.since > kSessionLife) {
+        session_.crumb.clear();
+        http_.ForgetCookies();
+    }
+    return session_;
+}
+
+bool YahooSource::HoldsSession() {
+    std::unique_lock<std::timed_mutex> lock(sessionMutex_, std::chrono::milliseconds(200));
+    return lock.owns_lock() && !session_.crumb.empty() && clock_() - session_.since <= kSessionLife;
+}
+
+bool YahooSource::RenewSession(int seen, const std::string& symbol, Deadline deadline,
+                               Session& session) {
+    std::unique_lock<std::timed_mutex> lock(sessionMutex_, deadline);
+    if (!lock.owns_lock()) return false;
+    const auto now = clock_();
+    if (session_.generation != seen && !session_.crumb.empty()) {
+        session = session_;  // another request renewed it meanwhile
+        return true;
+    }
+    const std::string crumbUrl = addresses_.data + "/v1/test/getcrumb";
+    if (refusedAt_ && now - *refusedAt_ < kRenewalPause) {
+        Log(symbol, crumbUrl, 0, "no new cookie and crumb yet after the last refusal");
+        return false;
+    }
+    // A step the lookup has no time left for is not asked; that is no refusal, so the next
+    // lookup may ask at once.
+    auto outOfTime = [&](const std::string& url) {
+        if (!TimeIsUp(deadline)) return false;
+        Log(symbol, url, 0, "not asked: the lookup's time budget is spent");
+        return true;
+    };
+    if (outOfTime(addresses_.cookie)) return false;
+    session_.crumb.clear();
+    http_.ForgetCookies();
+    // The cookie address answers 404 and sets the cookie: only a transfer failure counts.
+    const HttpAnswer cookie = http_.Get(addresses_.cookie, deadline);
+    std::string problem;
+    if (!cookie.completed) {
+        Log(symbol, addresses_.cookie, cookie.status, "no cookie: " + cookie.error);
+        refusedAt_ = now;
+        return false;
+    }
+    if (outOfTime(crumbUrl)) return false;
+    const HttpAnswer crumb = http_.Get(crumbUrl, deadline);
+    if (!crumb.completed) {
+        problem = "no crumb: " + crumb.error;
+    } else if (crumb.status != 200) {
+        problem = "no crumb: refused";
+    } else if (crumb.body.empty() || crumb.body.size() > kMaxCrumbLength ||
+               crumb.body.find("Too Many Requests") != std::string::npos ||
+               std::any_of(crumb.body.begin(), crumb.body.end(), [](char c) {
+                   return static_cast<unsigned char>(c) <= ' ' || c == 0x7f;
+               })) {
+        problem = "no crumb: the answer holds none";
+    }
+    if (!problem.empty()) {
+        Log(symbol, crumbUrl, crumb.status, problem);
+        refusedAt_ = now;
+        return false;
+    }
+    refusedAt_.reset();
+    session_.crumb = crumb.body;
+    session_.since = now;
+    ++session_.generation;
+    session = session_;
+    return true;
+}
+
+SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHistory*/,
+                                       Deadline deadline) {
+    const std::optional<std::string> yahooSymbol = YahooSymbol(symbol.country, symbol.code);
+    if (!yahooSymbol) {
+        return SourceAnswer::NotFound("no exchange known for country '" + symbol.country +
+                                      "' and share code '" + symbol.code + "'");
+    }
+    const std::string url = addresses_.data + "/v8/finance/chart/" +
+                            HttpsClient::Escape(*yahooSymbol) + "?range=1y&interval=1d";
+    const std::string name = symbol.Key();
+
+    Session session = CurrentSession(deadline);
+    auto address = [&] {
+        return session.crumb.empty() ? url : url + "&crumb=" + HttpsClient::Escape(session.crumb);
+    };
+    for (int attempt = 0;; ++attempt) {
+        const std::string tried = address();
+        const HttpAnswer answer = http_.Get(tried, deadline);
+        if (!answer.completed) {
+            Log(name, tried, answer.status, answer.error);
+            return SourceAnswer::Failed(answer.error, answer.unreachable);
+        }
+        const ChartReading reading = ReadChartAnswer(answer.body);
+        if (reading.kind == ChartReading::Kind::NotFound) {
+            return SourceAnswer::NotFound(reading.problem);
+        }
+        if (reading.kind == ChartReading::Kind::Quote && answer.status == 200) {
+            ShareQuote quote;
+            quote.price = PriceText(reading.price, reading.priceHint);
+            quote.change = ChangeText(reading);
+            quote.currency = reading.currency;
+            quote.marketTime = reading.marketTime;
+            quote.closes = reading.closes;
+            quote.regular = reading.regular;
+            return SourceAnswer::Found(std::move(quote));
+        }
+        const bool refused = answer.status == 401 || answer.status == 429 ||
+                             reading.kind == ChartReading::Kind::NotJson;
+        const std::string reason =
+            refused
+                ? (attempt == 0 ? "refused: " + reading.problem + "; asking for a cookie and crumb"
+                                : "refused again after the cookie and crumb: " + reading.problem)
+                : (reading.kind == ChartReading::Kind::Quote ? std::string("not a success")
+                                                             : reading.problem);
+        Log(name, tried, answer.status, reason);
+        if (!refused || attempt > 0) {
+            return SourceAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
+        }
+        if (!RenewSession(session.generation, name, deadline, session)) {
+            return SourceAnswer::Failed("refused, and no cookie and crumb to try again with");
+        }
+    }
+}
+
+// ---- the fallback
+
+NasdaqSource::NasdaqSource(HttpsClient& http, std::string base, FailureLog log, DateClock today)
+    : http_(http),
+      base_(WithoutTrailingSlash(std::move(base))),
+      log_(std::move(log)),
+      today_(std::move(today)) {}
+
+SourceAnswer NasdaqSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                                        Deadline deadline) {
+    const std::string code = HttpsClient::Escape(Upper(symbol.code));
+    const std::string name = symbol.Key();
+    auto log = [&](const std::string& url, long status, const std::string& reason) {
+        if (log_) {
+            log_(name + " " + url + " status " +
+                 (status > 0 ? std::to_string(status) : std::string("none")) + ": " + reason);
+        }
+    };
+
+    const std::string infoUrl = base_ + "/api/quote/" + code + "/info?assetclass=stocks";
+    const HttpAnswer info = http_.Get(infoUrl, deadline);
+    std::string problem;
+    NasdaqInfoReading reading;
+    if (!info.completed) {
+        problem = info.error;
+    } else if (info.status != 200) {
+        problem = "not a success";
+    } else if (reading = ReadNasdaqInfo(info.body); !reading.ok) {
+        problem = reading.problem;
+    }
+    if (!problem.empty()) {
+        log(infoUrl, info.status, problem);
+        return SourceAnswer::Failed("fallback: " + problem);
+    }
+
+    ShareQuote quote;
+    quote.price = reading.price;
+    quote.currency = "USD";
+    if (withHistory) {
+        const std::int32_t today = today_();
+        const std::chrono::year_month_day to{std::chrono::sys_days{std::chrono::days{today}}};
+        const std::chrono::year_month_day yearAgo = to - std::chrono::years{1};
+        const std::int32_t from = static_cast<std::int32_t>(
+            (yearAgo.ok()
+                 ? std::chrono::sys_days(yearAgo)
+                 : std::chrono::sys_days(yearAgo.year() / yearAgo.month() / std::chrono::last))
+                .time_since_epoch()
+                .count());
+        const std::string historyUrl = base_ + "/api/quote/" + code +
+                                       "/historical?assetclass=stocks&fromdate=" + DateText(from) +
+                                       "&todate=" + DateText(today) + "&limit=9999";
+        const HttpAnswer history = http_.Get(historyUrl, deadline);
+        NasdaqHistoryReading closes;
+        if (!history.completed) {
+            log(historyUrl, history.status, history.error);
+        } else if (history.status != 200) {
+            log(historyUrl, history.status, "not a success");
+        } else if (closes = ReadNasdaqHistory(history.body); !closes.ok) {
+            log(historyUrl, history.status, closes.problem);
+        } else {
+            quote.closes = std::move(closes.closes);
+        }
+    }
+    return SourceAnswer::Found(std::move(quote));
+}
+
+FallbackSource::FallbackSource(QuoteSource& primary, QuoteSource& fallback, std::string country)
+    : primary_(primary), fallback_(fallback), country_(std::move(country)) {}
+
+SourceAnswer FallbackSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                                          Deadline deadline) {
+    SourceAnswer answer = primary_.LookupWithin(symbol, withHistory, deadline);
+    if (answer.outcome != Outcome::Failed || Upper(symbol.country) != country_) return answer;
+    // Without a network the fallback is no nearer; the page of the failure goes out at once.
+    if (answer.noNetwork) return answer;
+    if (TimeIsUp(deadline)) {
+        return SourceAnswer::Failed(answer.reason + "; no time left for the fallback");
+    }
+    SourceAnswer second = fallback_.LookupWithin(symbol, withHistory, deadline);
+    if (second.outcome == Outcome::Found) return second;
+    return SourceAnswer::Failed(answer.reason + "; " + second.reason);
+}
+
+}  // namespace quotelark::quoteserver

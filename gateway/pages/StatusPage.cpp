@@ -1,0 +1,211 @@
+#include "StatusPage.h"
+
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace quotelark::quoteserver {
+
+namespace {
+
+constexpr std::size_t kMaxShownText = 240;
+
+std::string Escape(const std::string& text) { return EscapeHtml(text, kMaxShownText); }
+
+const char* MarketText(MarketState state) {
+    switch (state) {
+        case MarketState::Open:
+            return "open";
+        case MarketState::Closed:
+            return "closed";
+        case MarketState::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+const char* OutcomeText(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Found:
+            return "found";
+        case Outcome::NotFound:
+            return "not found";
+        case Outcome::Failed:
+            break;
+    }
+    return "failed";
+}
+
+std::string Cell(const std::string& text) { return "<td>" + Escape(text) + "</td>"; }
+
+std::string AgoText(std::int64_t now, std::int64_t when) {
+    if (when == 0) return "never";
+    return UtcText(when) + " (" + DurationText(now - when) + " ago)";
+}
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text, std::size_t maxLength) {
+    std::string out;
+    for (char c : text.substr(0, maxLength)) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) >= 0x20) out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string UtcText(std::int64_t seconds) {
+    if (seconds == 0) return "never";
+    using namespace std::chrono;
+    const sys_seconds time{std::chrono::seconds{seconds}};
+    const auto day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+std::string DurationText(std::int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    char text[48];
+    if (seconds < 120) {
+        std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(seconds));
+    } else if (seconds < 3600) {
+        std::snprintf(text, sizeof text, "%lld min", static_cast<long long>(seconds / 60));
+    } else {
+        std::snprintf(text, sizeof text, "%lld h %02lld min",
+                      static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60));
+    }
+    return text;
+}
+
+std::string StatusHtml(const StatusSnapshot& status) {
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta http-equiv=\"refresh\" content=\"30\">"
+        "<title>Quotelark quote server</title>"
+        "<style>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
+        "td,th{border:1px solid #bbb;padding:.2em .6em;text-align:left}"
+        "tr.failed td{color:#a00}</style></head>\n<body>\n"
+        "<h1>Quotelark quote server</h1>\n<p id=\"about\">" +
+        Escape(status.about) + "</p>\n<table id=\"server\">\n";
+    page += "<tr><th>Mode</th><td id=\"mode\">" + Escape(status.mode) + "</td></tr>\n";
+    page += "<tr><th>Version</th><td id=\"version\">" + Escape(status.version) + "</td></tr>\n";
+    page += "<tr><th>Running for</th><td id=\"uptime\">" + DurationText(status.uptimeSeconds) +
+            "</td></tr>\n";
+    page += "<tr><th>Now</th><td>" + UtcText(status.now) + "</td></tr>\n";
+    if (status.cookieAndCrumb) {
+        page += std::string("<tr><th>Cookie and crumb</th><td id=\"session\">") +
+                (*status.cookieAndCrumb ? "held" : "not held") + "</td></tr>\n";
+    }
+    if (status.cache) {
+        page += "<tr><th>Upstream calls, last hour</th><td id=\"calls-hour\">" +
+                std::to_string(status.cache->callsLastHour) + "</td></tr>\n";
+        page += "<tr><th>Upstream calls, last 24 hours</th><td id=\"calls-day\">" +
+                std::to_string(status.cache->callsLastDay) + "</td></tr>\n";
+    }
+    page += "</table>\n";
+
+    if (!status.sources.empty()) {
+        page +=
+            "<h2>Sources</h2>\n<table id=\"sources\">\n<tr><th>Source</th><th>Last success</th>"
+            "<th>Last failure</th><th>Reason</th></tr>\n";
+        for (const SourceStatus& source : status.sources) {
+            page += "<tr id=\"source-" + Escape(source.name) + "\">" + Cell(source.name) +
+                    Cell(AgoText(status.now, source.lastSuccess)) +
+                    Cell(AgoText(status.now, source.lastFailure)) + Cell(source.failureReason) +
+                    "</tr>\n";
+        }
+        page += "</table>\n";
+    }
+
+    if (status.cache) {
+        page += "<h2>Shares (" + std::to_string(status.cache->shares.size()) + " of at most " +
+                std::to_string(status.cache->maxSymbols) +
+                ")</h2>\n<table id=\"shares\">\n<tr><th>Share</th><th>Price</th><th>Market</th>"
+                "<th>Last answer</th><th>Age</th><th>Next asked in</th></tr>\n";
+        for (const CachedShare& share : status.cache->shares) {
+            std::string answer = OutcomeText(share.outcome);
+            if (!share.reason.empty()) answer += ": " + share.reason;
+            if (share.standIn) answer += " (the last good price stands in)";
+            std::string price = share.price.empty() ? "-" : share.price;
+            if (!share.currency.empty() && !share.price.empty()) price += " " + share.currency;
+            const bool asked = share.ageSeconds >= 0;
+            page += std::string("<tr class=\"") +
+                    (share.outcome == Outcome::Found ? "found" : "failed") + "\" id=\"share-" +
+                    Escape(share.symbol) + "\">" + Cell(share.symbol) + Cell(price) +
+                    Cell(MarketText(share.market)) + Cell(asked ? answer : "being asked") +
+                    Cell(asked ? DurationText(share.ageSeconds) : "-") +
+                    Cell(asked ? DurationText(share.nextAskSeconds) : "-") + "</tr>\n";
+        }
+        page += "</table>\n";
+    }
+    page +=
+        "<p>The same facts as JSON: <a href=\"/status.json\">/status.json</a></p>\n"
+        "</body></html>\n";
+    return page;
+}
+
+std::string StatusJson(const StatusSnapshot& status) {
+    using Json = nlohmann::json;
+    auto when = [](std::int64_t seconds) { return seconds == 0 ? Json() : Json(seconds); };
+    Json json = {{"mode", status.mode},
+                 {"version", status.version},
+                 {"now", status.now},
+                 {"uptimeSeconds", status.uptimeSeconds}};
+    json["sources"] = Json::array();
+    for (const SourceStatus& source : status.sources) {
+        json["sources"].push_back({{"name", source.name},
+                                   {"lastSuccess", when(source.lastSuccess)},
+                                   {"lastFailure", when(source.lastFailure)},
+                                   {"lastFailureReason", source.failureReason},
+                                   {"calls", source.calls}});
+    }
+    json["cookieAndCrumbHeld"] = status.cookieAndCrumb ? Json(*status.cookieAndCrumb) : Json();
+    if (status.cache) {
+        json["upstreamCalls"] = {{"lastHour", status.cache->callsLastHour},
+                                 {"last24Hours", status.cache->callsLastDay}};
+        json["maxShares"] = status.cache->maxSymbols;
+        json["shares"] = Json::array();
+        for (const CachedShare& share : status.cache->shares) {
+            const bool asked = share.ageSeconds >= 0;
+            json["shares"].push_back(
+                {{"symbol", share.symbol},
+                 {"price", share.price.empty() ? Json() : Json(share.price)},
+                 {"currency", share.currency},
+                 {"market", MarketText(share.market)},
+                 {"lastAnswer", asked ? Json(OutcomeText(share.outcome)) : Json()},
+                 {"reason", share.reason},
+                 {"lastGoodPriceStandsIn", share.standIn},
+                 {"ageSeconds", asked ? Json(share.ageSeconds) : Json()},
+                 {"nextAskedInSeconds", asked ? Json(share.nextAskSeconds) : Json()}});
+        }
+    }
+    // Text that is not UTF-8 (a reason quoting a source) is replaced, not thrown on.
+    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace quotelark::quoteserver

@@ -1,0 +1,42 @@
+#pragma once
+// The gateway's status page and its JSON twin: one snapshot of the sources, the kept shares and
+// the upstream calls, written out. Nothing here asks anything; the snapshot is taken elsewhere.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CachingSource.h"
+#include "WatchedSource.h"
+
+namespace quotelark::quoteserver {
+
+struct StatusSnapshot {
+    std::string mode = "simulated";  // "live" or "simulated"
+    std::string version;
+    std::int64_t now = 0;  // Unix seconds
+    std::int64_t uptimeSeconds = 0;
+    std::vector<SourceStatus> sources;   // none in simulated mode
+    std::optional<bool> cookieAndCrumb;  // whether held; none where no source uses them
+    std::optional<CacheStatus> cache;    // none in simulated mode: nothing is kept
+    std::string about;                   // one sentence on what this server is
+};
+
+// The page: plain HTML that needs no script, refreshed by the browser every 30 seconds.
+std::string StatusHtml(const StatusSnapshot& status);
+
+// The same facts as JSON.
+std::string StatusJson(const StatusSnapshot& status);
+
+// Text as HTML shows it: at most maxLength characters, markup characters escaped, control
+// characters left out.
+std::string EscapeHtml(std::string_view text, std::size_t maxLength);
+
+// "2026-12-16 10:12:43 UTC"; "never" for 0.
+std::string UtcText(std::int64_t seconds);
+
+// "45 s", "12 min", "3 h 05 min".
+std::string DurationText(std::int64_t seconds);
+
+}  // namespace quotelark::quoteserver

@@ -1,0 +1,48 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "PriceModel.h"
+#include "QuoteSource.h"
+#include "SimulatedSource.h"
+#include "StatusPage.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace quotelark::quoteserver {
+
+// Share codes that make the simulated server answer in a particular shape, for any country (the
+// simulation's own codes are in SimulatedSource.h):
+inline constexpr const char* kCodeNoEnd = "NOEND";        // a price that never ends
+inline constexpr const char* kCodeNoChart = "NOCHART";    // charts answer 404 with no body
+inline constexpr const char* kCodeBadChart = "BADCHART";  // charts that are no picture
+
+struct ServerOptions {
+    bool reservedCodes = true;  // the codes above take effect
+    std::string about = "This is the local quote server: its prices are simulated.";
+    std::string version;
+    // The facts of the status page, "/" and "/status.json"; when none is given, the simulated
+    // mode's: the mode, the version and the time since the routes were set up.
+    std::function<StatusSnapshot()> status;
+};
+
+// The page for a source's answer. A price gives a quote page with the price at the markers;
+// no such share a page that is not a quote page; a failure a quote page without a price.
+std::string QuotePage(const ShareSymbol& symbol, const SourceAnswer& answer);
+
+// Chart period of a chart query: 1 month, 2 quarter, 3 year; 0 when the query names none.
+int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::string& e1);
+
+// Sets up the routes, the status page ("/", "/status.json"), the quote pages and the chart
+// images, and the socket options. Only GET and HEAD are answered (others get 405), and only
+// when the Host header names the server on loopback (IsOwnHost); any other gets 403 and nothing
+// else. No answer carries CORS headers. The source must outlive the server.
+void InstallRoutes(httplib::Server& server, QuoteSource& source, const ServerOptions& options);
+
+// The same, with the simulated prices of the model.
+void InstallRoutes(httplib::Server& server, const PriceModel& model,
+                   const ServerOptions& options = {});
+
+}  // namespace quotelark::quoteserver

@@ -1,0 +1,99 @@
+#pragma once
+// Where the quote server's prices come from: the simulation, or a public quote source on the
+// internet. Pages and charts are drawn from a source's answer the same way for every source.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quotelark::quoteserver {
+
+// A share as the program names it: country code and share code ("GB", "ABC").
+struct ShareSymbol {
+    std::string country;
+    std::string code;
+    std::string Key() const { return country + ":" + code; }
+};
+
+// One day's closing price. day: days since 1970-01-01, in the exchange's own calendar.
+struct DatedClose {
+    std::int32_t day = 0;
+    double close = 0;
+    bool operator==(const DatedClose&) const = default;
+};
+
+// When an exchange's regular price can change: its regular trading period of the day, Unix
+// seconds, and the exchange's offset from UTC. end <= start when the answer gave none.
+struct TradingPeriod {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::int64_t gmtOffset = 0;
+    bool Known() const { return end > start; }
+    bool operator==(const TradingPeriod&) const = default;
+};
+
+struct ShareQuote {
+    std::string price;               // the price text of the quote page
+    std::string change;              // the change since the previous close; "" when unknown
+    std::string currency;            // as the source names it ("USD", "GBp"); "" when unknown
+    std::int64_t marketTime = 0;     // when the price was made, Unix seconds; 0 when unknown
+    std::vector<DatedClose> closes;  // daily closes, oldest first
+    TradingPeriod regular;           // the exchange's regular period; unknown for some sources
+};
+
+enum class Outcome { Found, NotFound, Failed };
+
+struct SourceAnswer {
+    Outcome outcome = Outcome::Failed;
+    ShareQuote quote;        // for Found
+    std::string reason;      // for NotFound and Failed: what happened, for the log and the page
+    bool noNetwork = false;  // Failed because the network is not there (see HttpAnswer)
+
+    static SourceAnswer Found(ShareQuote quote) { return {Outcome::Found, std::move(quote), {}}; }
+    static SourceAnswer NotFound(std::string why) {
+        return {Outcome::NotFound, {}, std::move(why)};
+    }
+    static SourceAnswer Failed(std::string why, bool noNetwork = false) {
+        return {Outcome::Failed, {}, std::move(why), noNetwork};
+    }
+};
+
+// The monotonic clock of the caches and the sources' own waits; tests hand in one they move.
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+inline std::chrono::steady_clock::time_point SteadyNow() {
+    return std::chrono::steady_clock::now();
+}
+
+// The wall clock, Unix seconds: trading periods are stated in it. Tests hand in one they move.
+using WallClock = std::function<std::int64_t()>;
+std::int64_t UnixNow();
+
+// The moment by which a lookup must be answered, on the steady clock itself (never on an
+// injected one: it bounds real waiting). No upstream request starts after it, and none runs past
+// it. kNoDeadline: only each request's own time limit applies.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
+inline bool TimeIsUp(Deadline deadline) { return std::chrono::steady_clock::now() >= deadline; }
+
+// Today's date, days since 1970-01-01, UTC.
+using DateClock = std::function<std::int32_t()>;
+std::int32_t UtcToday();
+
+// Where a source reports a failed exchange: one line, without its line end.
+using FailureLog = std::function<void(const std::string& line)>;
+
+class QuoteSource {
+  public:
+    virtual ~QuoteSource() = default;
+    // The price of a share and, when withHistory is set, a year of its daily closes, answered by
+    // the deadline. Called from the server's worker threads at the same time.
+    virtual SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                                      Deadline deadline) = 0;
+    // The same with no deadline of the caller's.
+    SourceAnswer Lookup(const ShareSymbol& symbol, bool withHistory) {
+        return LookupWithin(symbol, withHistory, kNoDeadline);
+    }
+};
+
+}  // namespace quotelark::quoteserver

@@ -1,0 +1,261 @@
+// The gateway as a local service, over real loopback sockets: the Host rule, the methods, no
+// CORS headers, the size limits, and clients that send slowly.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LocalService.h"
+#include "QuoteServer.h"
+
+namespace quotelark::quoteserver {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HostRuleTest, OnlyTheServersOwnLoopbackNames) {
+    struct Case {
+        const char* host;
+        bool own;
+    } cases[] = {
+        {"127.0.0.1:8642", true},
+        {"localhost:8642", true},
+        {"LocalHost:8642", true},
+        {"[::1]:8642", true},
+        {"127.0.0.1", false},
+        {"localhost", false},
+        {"127.0.0.1:8643", false},
+        {"127.0.0.1:86420", false},
+        {"evil.example:8642", false},
+        {"", false},
+        {"127.0.0.2:8642", false},
+        {"localhost.:8642", false},
+        {"x.127.0.0.1:8642", false},
+        {"127.0.0.1:8642 ", false},
+        {":8642", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsOwnHost(c.host, 8642), c.own) << c.host;
+}
+
+// A raw loopback connection.
+class Connection {
+  public:
+    explicit Connection(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Connection() { ::close(fd_); }
+    bool Connected() const { return connected_; }
+    bool Send(const std::string& text) {
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(text.size());
+    }
+    // Everything the server sends until it closes the connection or the wait ends.
+    std::string ReadAll(std::chrono::milliseconds wait = 20s) {
+        std::string all;
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd entry{fd_, POLLIN, 0};
+            if (::poll(&entry, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                closed_ = true;
+                break;
+            }
+            all.append(buffer, static_cast<std::size_t>(got));
+        }
+        return all;
+    }
+    // Whether the server has closed the connection (without waiting).
+    bool ClosedByServer() {
+        pollfd entry{fd_, POLLIN, 0};
+        if (::poll(&entry, 1, 0) <= 0) return false;
+        char byte;
+        return ::recv(fd_, &byte, 1, MSG_PEEK) == 0;
+    }
+    bool closed_ = false;
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+class LocalServiceTest : public ::testing::Test {
+  protected:
+    void Start(ServiceLimits limits = {}) {
+        server = std::make_unique<LocalServer>(limits);
+        InstallRoutes(*server, model);
+        port = server->bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { server->listen_after_bind(); });
+        while (!server->is_running()) std::this_thread::sleep_for(1ms);
+    }
+    void TearDown() override {
+        if (server) server->stop();
+        if (thread.joinable()) thread.join();
+    }
+    std::string Own() const { return "127.0.0.1:" + std::to_string(port); }
+    std::string Exchange(const std::string& request) {
+        Connection connection(port);
+        EXPECT_TRUE(connection.Connected());
+        connection.Send(request);
+        return connection.ReadAll();
+    }
+    static std::string Status(const std::string& answer) { return answer.substr(9, 3); }
+    static std::string Body(const std::string& answer) {
+        const std::size_t end = answer.find("\r\n\r\n");
+        return end == std::string::npos ? "" : answer.substr(end + 4);
+    }
+
+    PriceModel model{true, 30};
+    std::unique_ptr<LocalServer> server;
+    std::thread thread;
+    int port = 0;
+};
+
+TEST_F(LocalServiceTest, AForeignHostIsRefusedAndEachLoopbackFormIsAnswered) {
+    Start();
+    const std::string quote = "/investor/quotes/quotes.asp?Symbol=GB%3AABC";
+    struct Case {
+        std::string host;  // "" sends no Host header
+        const char* status;
+    } cases[] = {
+        {"127.0.0.1:" + std::to_string(port), "200"},
+        {"localhost:" + std::to_string(port), "200"},
+        {"[::1]:" + std::to_string(port), "200"},
+        {"rebound.example:" + std::to_string(port), "403"},
+        {"127.0.0.1", "403"},
+        {"127.0.0.1:1", "403"},
+        {"", "403"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& path : {quote, std::string("/"), std::string("/status.json")}) {
+            const std::string answer =
+                Exchange("GET " + path + " HTTP/1.1\r\n" +
+                         (c.host.empty() ? "" : "Host: " + c.host + "\r\n") +
+                         "Origin: http://rebound.example\r\nConnection: close\r\n\r\n");
+            ASSERT_GE(answer.size(), 12u) << c.host << path;
+            EXPECT_EQ(Status(answer), c.status) << c.host << " " << path;
+            if (std::string(c.status) == "403") {
+                EXPECT_EQ(Body(answer), "") << c.host << " " << path;
+            } else {
+                EXPECT_NE(Body(answer), "") << c.host << " " << path;
+            }
+            EXPECT_EQ(answer.find("Access-Control-"), std::string::npos) << answer;
+        }
+    }
+}
+
+TEST_F(LocalServiceTest, OnlyGetAndHeadAndNoCorsHeaders) {
+    Start();
+    struct Case {
+        const char* method;
+        const char* status;
+    } cases[] = {
+        {"GET", "200"},    {"HEAD", "200"},    {"POST", "405"},  {"PUT", "405"},
+        {"DELETE", "405"}, {"OPTIONS", "405"}, {"PATCH", "405"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer =
+            Exchange(std::string(c.method) + " / HTTP/1.1\r\nHost: " + Own() +
+                     "\r\nOrigin: http://elsewhere.example\r\nAccess-Control-Request-Method: GET"
+                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        ASSERT_GE(answer.size(), 12u) << c.method;
+        EXPECT_EQ(Status(answer), c.status) << c.method;
+        EXPECT_EQ(answer.find("Access-Control-"), std::string::npos) << c.method;
+        if (std::string(c.method) == "HEAD") {
+            EXPECT_EQ(Body(answer), "");
+        }
+    }
+}
+
+TEST_F(LocalServiceTest, RequestLinesAndHeadersHaveASizeLimit) {
+    Start();
+    const std::string host = "Host: " + Own() + "\r\n";
+    // A request line over 8 KiB.
+    const std::string longLine = Exchange("GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n" +
+                                          host + "Connection: close\r\n\r\n");
+    EXPECT_TRUE(longLine.empty() || Status(longLine) == "414") << longLine.substr(0, 40);
+    // One header over 8 KiB, and many small ones over 16 KiB in all.
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "X-Filler-" + std::to_string(i) + ": 0123456789\r\n";
+    for (const std::string& headers : {"X-Long: " + std::string(9000, 'b') + "\r\n", many}) {
+        const std::string answer =
+            Exchange("GET / HTTP/1.1\r\n" + host + headers + "Connection: close\r\n\r\n");
+        EXPECT_TRUE(answer.empty() || Status(answer) == "400") << answer.substr(0, 40);
+    }
+    // Just under the limits: answered.
+    EXPECT_EQ(Status(Exchange("GET /?" + std::string(7000, 'c') + " HTTP/1.1\r\n" + host +
+                              "Connection: close\r\n\r\n")),
+              "200");
+}
+
+TEST_F(LocalServiceTest, AClientThatSendsSlowlyIsCutOff) {
+    EXPECT_EQ(ServiceLimits{}.requestTime, 10s);
+    ServiceLimits limits;
+    limits.requestTime = 1s;
+    Start(limits);
+    Connection slow(port);
+    ASSERT_TRUE(slow.Connected());
+    // A byte every 100 ms, with no end of the request for 20 s: cut off after the second.
+    const std::string request =
+        "GET / HTTP/1.1\r\nHost: " + Own() + "\r\nX-Slow: " + std::string(200, 'z');
+    const auto start = std::chrono::steady_clock::now();
+    bool cut = false;
+    for (char c : request) {
+        if (!slow.Send(std::string(1, c)) || slow.ClosedByServer()) {
+            cut = true;
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+}
+
+TEST_F(LocalServiceTest, FiftySlowClientsDoNotHoldUpTheProgramsRequests) {
+    Start();  // the limits the program has: 10 s for a request
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (int i = 0; i < 50; ++i) {
+        slow.push_back(std::make_unique<Connection>(port));
+        ASSERT_TRUE(slow.back()->Connected());
+        ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\nHost: " + Own() + "\r\n"));
+    }
+    // Each slow client holds its connection with half a request; the program asks meanwhile.
+    std::this_thread::sleep_for(300ms);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30, 0);
+        auto result = client.Get("/investor/quotes/quotes.asp?Symbol=GB%3AABC");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Answered while every slow client still held its connection: nobody had to be cut off
+    // first.
+    int open = 0;
+    for (auto& connection : slow) open += connection->ClosedByServer() ? 0 : 1;
+    EXPECT_EQ(open, 50) << "answered after "
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                        << " ms";
+    // And they are cut off in their turn.
+    for (auto& connection : slow) connection->ReadAll(15s);
+    for (auto& connection : slow) EXPECT_TRUE(connection->closed_);
+}
+
+}  // namespace
+}  // namespace quotelark::quoteserver

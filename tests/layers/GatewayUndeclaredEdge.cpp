@@ -1,0 +1,2 @@
+// Must not compile against the cache alone: it does not link the HTTPS client.
+#include "HttpsClient.h"

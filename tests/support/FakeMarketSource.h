@@ -1,0 +1,77 @@
+#pragma once
+// An in-process quote source with the US market's regular trading period, for the gateway's
+// cache: each symbol answers at once with a price and the regular period (09:30 to 16:00 New
+// York time, UTC-5) of the exchange day the wall clock is in, on Saturday and Sunday Friday's.
+// NOSUCH is not found; a symbol given to Fail() fails. It counts every call by symbol.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "QuoteSource.h"
+
+namespace quotelark::testing {
+
+inline constexpr std::int64_t kNewYorkOffset = -5 * 3600;
+inline constexpr std::int64_t kDaySeconds = 86400;
+// Tuesday 2026-12-15, 00:00 New York time, in Unix seconds.
+inline constexpr std::int64_t kTuesdayMidnight = 20802 * kDaySeconds - kNewYorkOffset;
+
+class FakeMarketSource : public quoteserver::QuoteSource {
+  public:
+    explicit FakeMarketSource(quoteserver::WallClock wallClock, bool withPeriod = true)
+        : wallClock_(std::move(wallClock)), withPeriod_(withPeriod) {}
+
+    quoteserver::SourceAnswer LookupWithin(const quoteserver::ShareSymbol& symbol, bool,
+                                           quoteserver::Deadline) override {
+        const std::int64_t now = wallClock_();
+        std::lock_guard<std::mutex> guard(mutex_);
+        calls_[symbol.code].push_back(now);
+        if (symbol.code == "NOSUCH") return quoteserver::SourceAnswer::NotFound("no such symbol");
+        if (failing_.count(symbol.code) > 0) {
+            return quoteserver::SourceAnswer::Failed("status 500");
+        }
+        quoteserver::ShareQuote quote;
+        quote.price = "100.50";
+        quote.currency = "USD";
+        quote.closes = {{20800, 99.5}, {20801, 100.0}};
+        if (withPeriod_) quote.regular = RegularPeriod(now);
+        return quoteserver::SourceAnswer::Found(std::move(quote));
+    }
+
+    // The regular period of the exchange day of 'now'; Friday's on a weekend.
+    static quoteserver::TradingPeriod RegularPeriod(std::int64_t now) {
+        std::int64_t day = (now + kNewYorkOffset) / kDaySeconds;
+        while ((day + 3) % 7 >= 5) --day;  // 0 = Monday
+        const std::int64_t start = day * kDaySeconds + 9 * 3600 + 1800 - kNewYorkOffset;
+        return {start, start + 6 * 3600 + 1800, kNewYorkOffset};
+    }
+
+    void Fail(const std::string& code) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        failing_.insert(code);
+    }
+    // The wall times of the calls for a code.
+    std::vector<std::int64_t> Calls(const std::string& code) const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = calls_.find(code);
+        return it == calls_.end() ? std::vector<std::int64_t>{} : it->second;
+    }
+    long TotalCalls() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        long total = 0;
+        for (const auto& [code, times] : calls_) total += static_cast<long>(times.size());
+        return total;
+    }
+
+  private:
+    quoteserver::WallClock wallClock_;
+    bool withPeriod_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::vector<std::int64_t>> calls_;
+    std::set<std::string> failing_;
+};
+
+}  // namespace quotelark::testing
