@@ -57,8 +57,9 @@ void TrayIcons::SetTrayStatus(int index, const std::string& text) {
     record.SetTip(text);
     record.hIcon = image1_;
     host_.ModifyIcon(index, record.hIcon, record.Tip());
-    // Read from the whole text, so that a tip cut short still labels its code and price.
-    host_.SetLabel(index, CutTip(TipLabel(text)));
+    // Read from the whole text, so that a tip cut short still labels its code and price. While an
+    // update runs the label keeps the last price, so a panel that draws it does not blink.
+    if (!IsProgressTip(text)) host_.SetLabel(index, CutTip(TipLabel(text)));
 }
 
 void TrayIcons::LoadStatusIcon(const std::string& name) {

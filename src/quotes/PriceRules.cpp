@@ -199,4 +199,6 @@ std::string TipLabel(std::string_view tip) {
     return code + " " + price;
 }
 
+bool IsProgressTip(std::string_view tip) { return tip == kDownloadingTip || tip == kChartTip; }
+
 }  // namespace quotelark

@@ -42,4 +42,10 @@ std::string UpdatedTip(const std::string& price, const std::string& shareCode, T
 // are control characters; a tip whose code or price is empty gives "".
 std::string TipLabel(std::string_view tip);
 
+// The tips an update shows while it runs. They say nothing of the price, so a label drawn beside
+// the icon keeps the price it had until the update ends with a new price or an error.
+inline constexpr std::string_view kDownloadingTip = "Downloading Share Data";
+inline constexpr std::string_view kChartTip = "Getting Share Price Graph";
+bool IsProgressTip(std::string_view tip);
+
 }  // namespace quotelark

@@ -73,7 +73,7 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
         return;
     }
     display_.LoadStatusIcon(kIconLoading);
-    display_.SetTrayStatus(index, "Downloading Share Data");
+    display_.SetTrayStatus(index, std::string(kDownloadingTip));
     const unsigned listGeneration = alertNotices_ ? alertNotices_->Generation() : 0;
 
     // The fields are kept here as well as in the shared ShareFields: while this update waits for
@@ -109,7 +109,7 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
             break;
     }
     priceBox = price;
-    display_.SetTrayStatus(index, "Getting Share Price Graph");
+    display_.SetTrayStatus(index, std::string(kChartTip));
     state_.ShareFields = fields;
     charts_.DownloadChart(state_.ChartPeriod, index);
 

@@ -96,8 +96,8 @@ TEST_F(TrayIconsTest, SetTrayStatusShowsThePictureLoadedLastForWhicheverShare) {
     EXPECT_EQ(icons.IconTable()[1].hIcon, icons.Image1());
 }
 
-// The label follows the tip: code and price of a price tip, none in every other state; a tip
-// cut short by its field still labels the code and the price.
+// The label follows the tip: code and price of a price tip, none in an error or waiting state, the
+// last price while an update runs; a tip cut short by its field still labels the code and price.
 TEST_F(TrayIconsTest, TheLabelFollowsTheTip) {
     icons.NewTable(2);
     icons.AddTrayIcon(0);
@@ -109,7 +109,14 @@ TEST_F(TrayIconsTest, TheLabelFollowsTheTip) {
     EXPECT_EQ(tray.labels[0], "LARK 1063.82");
     EXPECT_EQ(tray.labels[1], "");
 
+    // An update in progress keeps the last price; its outcome replaces it.
     icons.SetTrayStatus(0, "Downloading Share Data");
+    EXPECT_EQ(tray.labels[0], "LARK 1063.82");
+    icons.SetTrayStatus(0, "Getting Share Price Graph");
+    EXPECT_EQ(tray.labels[0], "LARK 1063.82");
+    icons.SetTrayStatus(0, "Last Update:  Cannot find share value");
+    EXPECT_EQ(tray.labels[0], "");
+    icons.SetTrayStatus(0, "Waiting for Connection!");
     EXPECT_EQ(tray.labels[0], "");
 
     const std::string code(40, 'K');
