@@ -16,9 +16,14 @@ QPixmap LoadChartPicture(FileSystem& files, const std::string& path) {
     return picture;
 }
 
-frmViewer::frmViewer(SharedState& state, FileSystem& files, QWidget* parent) : QWidget(parent) {
+frmViewer::frmViewer(SharedState& state, FileSystem& files, const WindowTraits& windows,
+                     QWidget* parent)
+    : QWidget(parent) {
     MakeBorderless(this);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    // Where the system places it, it may lie over the chart window: the pointer then stays on
+    // the chart below, and the viewer does not close itself by covering it.
+    setWindowFlag(Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setWindowTitle(QStringLiteral("Quotelark"));
@@ -40,7 +45,7 @@ frmViewer::frmViewer(SharedState& state, FileSystem& files, QWidget* parent) : Q
     Label1->setText(QString::fromLocal8Bit("Quotelark " + state.ChartTitle));
     Image1->setPixmap(
         LoadChartPicture(files, ChartFilePath(state.TempFolder.AsText(), state.CurrentShare)));
-    CentreOnScreen(this);
+    CentreOnScreen(this, windows);
 }
 
 }  // namespace quotelark
