@@ -18,6 +18,9 @@ constexpr int kWidthTwips = 2775;
 constexpr int kHeightTwips = 1815;
 const TwipsFrame kImageTwips{0, 315, 2775, 1470};
 const char* const kNextChartTip = "Double Click To Load Next Chart";
+// How long the viewer waits, after the pointer left the picture or the viewer, for it to come
+// onto the other.
+constexpr int kViewerLeaveMs = 150;
 }  // namespace
 
 frmChart::frmChart(ChartWindowServices services, QWidget* parent)
@@ -183,7 +186,16 @@ void frmChart::CloseChart() {
 void frmChart::ShowViewer() {
     if (viewer_ || IsTrue(LoadingChart) || unloaded_) return;
     viewer_ = std::make_unique<frmViewer>(services_.state, services_.files, services_.windows);
+    onViewer_ = false;
+    if (!services_.windows.placesWindows) {
+        // The system may put the viewer over the chart window and give it the pointer.
+        viewer_->installEventFilter(this);
+    }
     viewer_->show();
+}
+
+void frmChart::CloseViewerOnceLeft() {
+    if (!onPicture_ && !onViewer_) CloseViewer();
 }
 
 void frmChart::CloseViewer() { viewer_.reset(); }
@@ -205,8 +217,20 @@ void frmChart::mouseDoubleClickEvent(QMouseEvent* event) {
 
 bool frmChart::eventFilter(QObject* watched, QEvent* event) {
     // The viewer follows the pointer entering and leaving the chart picture.
-    if (watched == Image1 && event->type() == QEvent::Enter) ShowViewer();
-    if (watched == Image1 && event->type() == QEvent::Leave) CloseViewer();
+    const bool enter = event->type() == QEvent::Enter;
+    const bool leave = event->type() == QEvent::Leave;
+    if (watched == Image1 && (enter || leave)) onPicture_ = enter;
+    if (viewer_ && watched == viewer_.get() && (enter || leave)) onViewer_ = enter;
+    if (watched == Image1 && enter) ShowViewer();
+    if (leave && (watched == Image1 || (viewer_ && watched == viewer_.get()))) {
+        if (services_.windows.placesWindows)
+            CloseViewer();
+        else
+            // Where the system placed the viewer over the chart, the pointer goes from the
+            // picture to the viewer: it closes once the pointer is on neither.
+            QTimer::singleShot(kViewerLeaveMs, this, &frmChart::CloseViewerOnceLeft);
+    }
+    if (viewer_ && watched == viewer_.get()) return false;
     if (event->type() != QEvent::MouseButtonDblClick) return false;
     if (watched == Image1) NextChart();
     // The title bar and the loading message take double-clicks without acting on them.

@@ -47,7 +47,8 @@ class frmChart : public QWidget {
     void NextChart();
     // The 100 ms check: opens the viewer while the pointer is on the chart, closes it otherwise.
     // Besides it, on every desktop, the pointer entering the chart picture opens the viewer and
-    // leaving it closes the viewer.
+    // leaving it closes the viewer. Where the system places the windows and has put the viewer
+    // over the chart, the viewer closes once the pointer has left both.
     void HoverCheck();
     // The close glyph: ends the slide state, stops the hover check, closes the viewer and the
     // window.
@@ -81,12 +82,17 @@ class frmChart : public QWidget {
     void StartHoverCheck();
     void ShowViewer();
     void CloseViewer();
+    void CloseViewerOnceLeft();
 
     ChartWindowServices services_;
     std::unique_ptr<frmViewer> viewer_;
     std::function<QPoint()> pointer_;
     double slideStepSeconds_ = 0.008;
     bool unloaded_ = false;
+    // Where the pointer is: on the chart picture, on the viewer (where the system put the
+    // viewer over the chart window).
+    bool onPicture_ = false;
+    bool onViewer_ = false;
 };
 
 }  // namespace quotelark

@@ -21,11 +21,13 @@ frmViewer::frmViewer(SharedState& state, FileSystem& files, const WindowTraits& 
     : QWidget(parent) {
     MakeBorderless(this);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-    // Where the system places it, it may lie over the chart window: the pointer then stays on
-    // the chart below, and the viewer does not close itself by covering it.
+    // Lying over the chart window, it leaves the pointer to the chart below (where the
+    // desktop honours this: X11, XWayland).
     setWindowFlag(Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Where the system may put it over the chart window and give it the pointer, the chart
+    // window watches the pointer entering and leaving it.
+    if (windows.placesWindows) setAttribute(Qt::WA_TransparentForMouseEvents);
     setWindowTitle(QStringLiteral("Quotelark"));
     setFixedSize(TwipsRect(this, 0, 0, 6675, 4770).size());
     Paint(this, QColor(224, 224, 224), Qt::black);

@@ -1,7 +1,8 @@
 // quotelark-rig-look: finds things on screenshots of the Wayland rig.
 //   box IMAGE X Y W H   the bounding box of the pixels in the region that differ from the
 //                       region's commonest colour (its background)
-//   diff A B            the bounding box of the pixels that differ between two screenshots
+//   diff A B [X Y W H]  the bounding box of the pixels that differ between two screenshots
+//                       (within the region, when one is given)
 //   rows IMAGE X Y W H  the middle of each band of rows in the region that holds something
 //                       besides the background and is at least 5 rows tall (a menu's entries,
 //                       not its separators), top to bottom, one a line
@@ -87,13 +88,15 @@ int main(int argc, char** argv) {
                 if (image.pixel(x, y) != background) box |= QRect(x, y, 1, 1);
         return Print(box);
     }
-    if (argc == 4 && std::strcmp(argv[1], "diff") == 0) {
+    if ((argc == 4 || argc == 8) && std::strcmp(argv[1], "diff") == 0) {
         const QImage a = Load(argv[2]);
         const QImage b = Load(argv[3]);
         if (a.isNull() || b.isNull() || a.size() != b.size()) return 2;
+        QRect region = a.rect();
+        if (argc == 8 && !Region(a, argv + 4, region)) return 2;
         QRect box;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
                 if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
         return Print(box);
     }
@@ -125,8 +128,9 @@ int main(int argc, char** argv) {
         PrintWindows(tree.object(), false, found);
         return found ? 0 : 1;
     }
-    std::fprintf(stderr,
-                 "usage: %s box IMAGE X Y W H | diff A B | rows IMAGE X Y W H | windows TREE\n",
-                 argc > 0 ? argv[0] : "look");
+    std::fprintf(
+        stderr,
+        "usage: %s box IMAGE X Y W H | diff A B [X Y W H] | rows IMAGE X Y W H | windows TREE\n",
+        argc > 0 ? argv[0] : "look");
     return 2;
 }

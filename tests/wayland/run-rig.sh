@@ -197,59 +197,48 @@ icon_drawn() { icon_place >/dev/null; }
 
 point() { as_user "$pointer_tool" "$width" "$height" "$@"; }
 
-# Opens the icon's menu in waybar with a right click; prints its entries' middles, one a line,
-# as "x y". Fails when no menu with entries shows.
-open_panel_menu() {
-    local place
-    place=$(icon_place) || { note "no icon drawn in the bar"; return 1; }
-    read -r ix iy <<<"$place"
-    point move 600 400 wait 100
-    shot before
-    point move "$ix" "$iy" wait 100 click right wait 100
+# The entries of a menu that has just been asked for, on the screen below the bar: each entry's
+# middle as "x y", one a line, top to bottom. "before.png" is the screen before the menu.
+menu_entries() {
     local box=
     for _ in $(seq 50); do
         shot after
-        box=$("$look_tool" diff "$rig/before.png" "$rig/after.png" 2>/dev/null) &&
-            [ "$(echo "$box" | awk '{print $4}')" -gt 40 ] && break
+        box=$("$look_tool" diff "$rig/before.png" "$rig/after.png" 0 30 "$width" $((height - 30)) \
+            2>/dev/null) && [ "$(echo "$box" | awk '{print $4}')" -gt 40 ] && break
         box=
         sleep 0.2
     done
-    [ -n "$box" ] || { note "no menu showed"; return 1; }
-    sleep 0.5
+    [ -n "$box" ] || { note "no menu showed" >&2; return 1; }
+    sleep 0.5  # drawn whole
     shot menu
-    box=$("$look_tool" diff "$rig/before.png" "$rig/menu.png") || return 1
+    box=$("$look_tool" diff "$rig/before.png" "$rig/menu.png" 0 30 "$width" $((height - 30))) ||
+        return 1
     read -r mx my mw mh <<<"$box"
-    # The menu lies below the bar; the icon's own highlight in the bar is not an entry.
-    [ "$my" -lt 30 ] && mh=$((mh - (30 - my))) && my=30
-    "$look_tool" rows "$rig/menu.png" "$((mx + 4))" "$my" "$((mw - 8))" "$mh" |
-        awk -v x="$((mx + mw / 2))" '{print x, $1}'
+    # Entries span the menu's width from its left edge; a menu opened as a window of its own
+    # may be far wider than its entries, and have a title above them.
+    local x=$((mx + (mw / 2 < 40 ? mw / 2 : 40)))
+    "$look_tool" rows "$rig/menu.png" "$((mx + 4))" "$((my + 2))" "$((mw - 8))" "$((mh - 4))" |
+        awk -v x="$x" '{print x, $1}'
 }
 
-# Chooses the menu's nth entry (1 is the first) through the panel.
-choose_in_panel() {
-    local entries
-    entries=$(open_panel_menu) || return 1
-    local count
-    count=$(echo "$entries" | grep -c .)
-    note "the panel's menu shows $count entries"
-    [ "$count" -eq 5 ] || { note "expected Refresh, Graph, Settings, About and Exit"; return 1; }
-    local entry
-    entry=$(echo "$entries" | sed -n "${1}p")
-    read -r ex ey <<<"$entry"
-    point move "$ex" "$ey" wait 150 click left wait 100
+# Opens the icon's menu in waybar with a right click.
+open_panel_menu() {
+    local place
+    place=$(icon_place) || { note "no icon drawn in the bar" >&2; return 1; }
+    read -r ix iy <<<"$place"
+    point move 600 400 wait 200
+    shot before
+    point move "$ix" "$iy" wait 100 click right wait 100
+    menu_entries
 }
 
-# Chooses the nth entry through the program's own menu (the ContextMenu call) and keys, where the
-# panel has no menu to draw. A Qt window drops the first key of each wtype call: one is given.
-choose_in_own_menu() {
-    local before
-    before=$(window_count)
+# Opens the program's own menu through the ContextMenu call (where the panel has no menu of the
+# program's to draw). Keys do not reach it through XWayland: its entries are clicked too.
+open_own_menu() {
+    point move 600 790 wait 100
+    shot before
     item_call ContextMenu 10 10 || return 1
-    wait_for 10 windows_more_than "$before" || return 1
-    sleep 0.3
-    local keys=(-k Shift_L)
-    for _ in $(seq $(($1 - 1))); do keys+=(-k Down); done
-    as_user wtype "${keys[@]}" -k Down -k Return
+    menu_entries
 }
 
 publishes_menu() {
@@ -258,8 +247,26 @@ publishes_menu() {
     [ -n "$menu" ] && [ "$menu" != "/NO_DBUSMENU" ]
 }
 
+# Chooses the menu's nth entry (1 is the first: Refresh, Graph, Settings, About, Exit) with a
+# click: in waybar's menu when the program publishes one, else in the program's own.
 choose() {
-    if publishes_menu; then choose_in_panel "$1"; else choose_in_own_menu "$1"; fi
+    local entries count entry
+    if [ "${2:-}" = panel ] || publishes_menu; then
+        entries=$(open_panel_menu) || return 1
+    else
+        entries=$(open_own_menu) || return 1
+    fi
+    count=$(echo "$entries" | grep -c .)
+    if [ "$count" -lt 5 ] || { [ "$count" -gt 5 ] && [ "${2:-}" = panel ]; }; then
+        note "the menu shows $count entries, not Refresh, Graph, Settings, About and Exit"
+        return 1
+    fi
+    # The last five (a menu opened as a window may show its title above them).
+    entry=$(echo "$entries" | tail -n 5 | sed -n "${1}p")
+    read -r ex ey <<<"$entry"
+    # Then away to the screen's corner, off the windows the compositor centres (the chart
+    # window under the pointer would open the viewer).
+    point move "$ex" "$ey" wait 200 click left wait 100 move $((width - 5)) $((height - 5))
 }
 
 # ---- the cases ----------------------------------------------------------------------------
@@ -280,7 +287,7 @@ panel_menu_case() {
         stop_desktop
         return
     fi
-    if choose_in_panel 5 && wait_for 20 program_ended; then
+    if choose 5 panel && wait_for 20 program_ended; then
         note "$mode: Exit from waybar's menu ended the program ($(cat "$rig/program.rc"))"
         [ "$(cat "$rig/program.rc")" = 0 ] || fail "$mode: the program ended with $(cat "$rig/program.rc")"
     else
@@ -305,9 +312,18 @@ windows_case() {
     if choose 2 && wait_for 20 windows_more_than 0; then
         sleep 1  # the growth's last step
         local chart
-        chart=$(windows | head -n 1)
+        chart=$(windows | awk '$5 < 300' | head -n 1)
         note "$mode: the chart window: $chart"
-        read -r kind id _ _ w h <<<"$chart"
+        read -r kind id cx cy w h <<<"$chart"
+        # The pointer onto the chart picture, off the chart across the place where sway centres
+        # the viewer, and away: the viewer, if it opened, has closed. (Through XWayland the X
+        # server keeps the pointer's last place while the pointer is over no X window, and sends
+        # no leave when the pointer goes from the chart straight to a place without X windows.)
+        point move $((cx + w / 2)) $((cy + h / 2)) wait 300 move $((cx + w / 2 + 4)) \
+            $((cy + h / 2 + 4)) wait 300 move $((cx - 100)) $((cy - 80)) wait 300 \
+            move 300 200 wait 300 move $((width - 5)) $((height - 5)) wait 300
+        viewer_closed() { [ -z "$(windows | awk '$5 >= 440')" ]; }
+        wait_for 10 viewer_closed || fail "$mode: the viewer stays open after the pointer left the chart"
         [ "$kind" = floating ] || fail "$mode: the chart window is $kind, not floating"
         [ "$id" = org.quotelark.Quotelark ] || [ "$id" = quotelark ] ||
             fail "$mode: the chart window's id is $id"
@@ -327,31 +343,36 @@ windows_case() {
     if choose 3 && wait_for 20 windows_more_than "$before"; then
         sleep 0.5
         local editor
-        editor=$(windows | awk '$5 > 300' | head -n 1)
+        editor=$(windows | awk '$5 >= 400 && $5 < 440' | head -n 1)
         note "$mode: the editor: $editor"
         read -r kind _ ex ey _ _ <<<"$editor"
         [ "$kind" = floating ] || fail "$mode: the editor is $kind, not floating"
         # Press on the title label (left of the close glyph), drag by 150, 100, release.
         local sx=$((ex + 60)) sy=$((ey + 12))
-        point move "$sx" "$sy" wait 200 down left wait 200 \
+        # (Onto the label first, and a step within it: through XWayland the first press after
+        # the pointer has jumped onto a window may not reach it.)
+        point move $((sx - 20)) "$sy" wait 300 move "$sx" "$sy" wait 300 down left wait 200 \
             move $((sx + 30)) $((sy + 20)) wait 100 move $((sx + 90)) $((sy + 60)) wait 100 \
             move $((sx + 150)) $((sy + 100)) wait 300 up left wait 200
         moved() {
             local now
-            now=$(windows | awk '$5 > 300' | head -n 1)
+            now=$(windows | awk '$5 >= 400 && $5 < 440' | head -n 1)
             read -r _ _ nx ny _ _ <<<"$now"
             [ "$((nx - ex))" -ge 100 ] && [ "$((ny - ey))" -ge 60 ]
         }
         if wait_for 10 moved; then
-            note "$mode: the editor moved to $(windows | awk '$5 > 300' | head -n 1 | cut -d' ' -f3,4)"
+            note "$mode: the editor moved to $(windows | awk '$5 >= 400 && $5 < 440' | head -n 1 | cut -d' ' -f3,4)"
         else
-            fail "$mode: a drag on the editor's title label did not move it ($(windows | awk '$5 > 300' | head -n 1))"
+            fail "$mode: a drag on the editor's title label did not move it ($(windows | awk '$5 >= 400 && $5 < 440' | head -n 1))"
         fi
     else
         fail "$mode: Settings showed no editor"
     fi
     stop_desktop
 }
+
+# Sourced (to try a case by hand): the functions only.
+if [ "${BASH_SOURCE[0]}" != "$0" ]; then trap - EXIT; return 0; fi
 
 for mode in wayland xcb; do
     echo "== $mode: the panel's menu"
