@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <chrono>
 
 #include "DesktopSession.h"
 
@@ -154,7 +156,9 @@ TEST_F(TrayEndToEnd, AboutChosenAgainWhileItShowsKeepsOneWindowWithAFreshDeadlin
         10s));
     EXPECT_EQ(NewWindows(before), first);
     // Its deadline is 10 s from the second About at the earliest: 8 s on it still shows.
-    session.Pump(8s - (std::chrono::steady_clock::now() - chosenAgain));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        8s - (std::chrono::steady_clock::now() - chosenAgain));
+    session.Pump(std::max(left, std::chrono::milliseconds(0)));
     EXPECT_EQ(NewWindows(before), first);
     // And it still goes by itself.
     EXPECT_TRUE(session.WaitFor([&] { return NewWindows(before).isEmpty(); }, 30s));
