@@ -37,8 +37,7 @@ MainController::~MainController() { parts_.trayHost.SetEventSink(nullptr); }
 void MainController::Show() { Load(); }
 
 void MainController::Load() {
-    SharedState& state = parts_.state;
-    state.Busy = kTrue;
+    SetBusy(kTrue);
     loaded_ = true;
     lstshares_.clear();
     parts_.shareUpdate.ListReloaded();
@@ -69,7 +68,7 @@ void MainController::Load() {
     if (modem && !lan && parts_.shareList.WriteBackAllowed())
         parts_.shareList.WriteShareList(lstshares_);
 
-    state.Busy = kFalse;
+    SetBusy(kFalse);
 }
 
 void MainController::Restart() {
@@ -116,6 +115,26 @@ void MainController::OnTrayMouse(int index, TrayMouse what) {
     RunCommand(command, state.CurrentShare);
 }
 
+void MainController::OnMenuOpening(int index) {
+    parts_.state.CurrentShare = static_cast<std::int16_t>(index);
+}
+
+void MainController::OnMenuCommand(int index, MenuCommand command) {
+    SharedState& state = parts_.state;
+    state.CurrentShare = static_cast<std::int16_t>(index);
+    // The menu showed its items disabled while Busy was set; a choice that comes all the same
+    // (a desktop that had not read the menu again) runs nothing, as no menu would have opened.
+    if (IsTrue(state.Busy)) return;
+    RunCommand(command, state.CurrentShare);
+}
+
+bool MainController::MenuCommandsEnabled() { return !IsTrue(parts_.state.Busy); }
+
+void MainController::SetBusy(Flag busy) {
+    parts_.state.Busy = busy;
+    parts_.trayHost.MenuStateChanged();
+}
+
 void MainController::RunCommand(MenuCommand command, std::int16_t share) {
     if (WaitsForUpdates(command) && UpdateRunning()) {
         pending_.push_back({command, share});
@@ -145,35 +164,35 @@ void MainController::RunCommand(MenuCommand command, std::int16_t share) {
 void MainController::Refresh(std::int16_t share) {
     SharedState& state = parts_.state;
     if (IsTrue(state.Busy)) return;
-    state.Busy = kTrue;
+    SetBusy(kTrue);
     if (share >= 0 && static_cast<std::size_t>(share) < lstshares_.size()) RunUpdate(share);
-    state.Busy = kFalse;
+    SetBusy(kFalse);
 }
 
 void MainController::Graph(std::int16_t share) {
     SharedState& state = parts_.state;
     if (IsTrue(state.Busy)) return;
-    state.Busy = kTrue;
+    SetBusy(kTrue);
     state.CurrentShare = share;  // a command carried out late still shows the share it was for
     parts_.chart.Show();
-    state.Busy = kFalse;
+    SetBusy(kFalse);
 }
 
 void MainController::Settings() {
     SharedState& state = parts_.state;
     if (IsTrue(state.Busy)) return;
-    state.Busy = kTrue;
+    SetBusy(kTrue);
     parts_.settingsEditor.ShowModal(true);
-    state.Busy = kFalse;
+    SetBusy(kFalse);
 }
 
 void MainController::About() {
     SharedState& state = parts_.state;
     state.SplashSeconds = kAboutSeconds;
     state.SplashText = kAboutText;
-    state.Busy = kTrue;
+    SetBusy(kTrue);
     parts_.splash.ShowModeless();
-    state.Busy = kFalse;
+    SetBusy(kFalse);
 }
 
 void MainController::RunUpdate(std::int16_t index) {

@@ -88,6 +88,11 @@ class MainController : public MainForm, private TrayEvents {
 
     void Load();
     void OnTrayMouse(int index, TrayMouse what) override;
+    void OnMenuOpening(int index) override;
+    void OnMenuCommand(int index, MenuCommand command) override;
+    bool MenuCommandsEnabled() override;
+    // Sets Busy and lets the published menus show it.
+    void SetBusy(Flag busy);
     void RunUpdate(std::int16_t index);
     void RunPending();
     void Refresh(std::int16_t share);

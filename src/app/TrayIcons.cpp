@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "quotes/PriceRules.h"
+
 namespace quotelark {
 
 std::string CutTip(std::string_view text) {
@@ -46,6 +48,7 @@ void TrayIcons::AddTrayIcon(int index) {
     record.uID = static_cast<std::uint32_t>(index);
     record.cbSize = TrayIconRecord::kRecordSize;
     host_.AddIcon(index, record.hIcon, record.Tip());
+    host_.SetLabel(index, "");
 }
 
 void TrayIcons::SetTrayStatus(int index, const std::string& text) {
@@ -54,6 +57,8 @@ void TrayIcons::SetTrayStatus(int index, const std::string& text) {
     record.SetTip(text);
     record.hIcon = image1_;
     host_.ModifyIcon(index, record.hIcon, record.Tip());
+    // Read from the whole text, so that a tip cut short still labels its code and price.
+    host_.SetLabel(index, CutTip(TipLabel(text)));
 }
 
 void TrayIcons::LoadStatusIcon(const std::string& name) {

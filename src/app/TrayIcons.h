@@ -49,7 +49,8 @@ class TrayIcons : public StatusDisplay {
 
     // Shows share index's icon with the program's own picture and the waiting tip.
     void AddTrayIcon(int index);
-    // Gives share index's icon the tip and the picture that Image1 holds now.
+    // Gives share index's icon the tip and the picture that Image1 holds now, and the label of
+    // the tip (the code and the price of a price tip, else none).
     void SetTrayStatus(int index, const std::string& text) override;
     // Takes the icon file of the program folder into Image1; a file that is missing or is no
     // picture leaves Image1 as it was.

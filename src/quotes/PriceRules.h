@@ -36,4 +36,10 @@ std::string HoursMinutes(TimeOfDay time, const std::string& timeSeparator);
 std::string UpdatedTip(const std::string& price, const std::string& shareCode, TimeOfDay time,
                        const std::string& timeSeparator);
 
+// The short label a desktop may draw beside a share's icon: "code price" (say "LARK 1063.82")
+// when the tip is the tip of a complete update (as UpdatedTip writes it), "" for every other tip
+// (waiting, downloading, an error). Blanks around the code and the price are left out, and so
+// are control characters; a tip whose code or price is empty gives "".
+std::string TipLabel(std::string_view tip);
+
 }  // namespace quotelark

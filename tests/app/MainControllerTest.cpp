@@ -296,6 +296,82 @@ TEST_F(ControllerTest, ARightClickWhileTheMenuIsOpenOpensNoSecondMenu) {
     EXPECT_EQ(tray.menusOpened, 1);
 }
 
+// ---- The menu a desktop draws itself (published menu) ----
+
+TEST_F(ControllerTest, EachIconsPublishedMenuActsOnItsOwnShare) {
+    LoadThree();
+    int chartFor = -1;
+    chart.whileShowing = [&] { chartFor = state.CurrentShare; };
+
+    tray.Mouse(0, TrayMouse::Moved);
+    tray.MenuOpening(2);
+    EXPECT_EQ(state.CurrentShare, 2);
+    tray.MenuCommandChosen(2, MenuCommand::Refresh);
+    EXPECT_EQ(updates.updated, std::vector<std::int16_t>{2});
+
+    tray.Mouse(0, TrayMouse::Moved);
+    tray.MenuCommandChosen(1, MenuCommand::Graph);  // chosen without an opening first
+    EXPECT_EQ(chartFor, 1);
+    EXPECT_EQ(tray.menusOpened, 0);  // the program draws no menu of its own
+    EXPECT_FALSE(IsTrue(state.Busy));
+}
+
+TEST_F(ControllerTest, ThePublishedMenuIsDisabledWhileBusyAndAChoiceThenRunsNothing) {
+    LoadThree();
+    EXPECT_TRUE(tray.sink->MenuCommandsEnabled());
+    state.Busy = kTrue;  // a chart download, say
+    EXPECT_FALSE(tray.sink->MenuCommandsEnabled());
+    for (MenuCommand command : {MenuCommand::Refresh, MenuCommand::Graph, MenuCommand::Settings,
+                                MenuCommand::About, MenuCommand::Exit}) {
+        tray.MenuCommandChosen(1, command);  // Exit too: nothing runs, nothing ends
+    }
+    EXPECT_TRUE(updates.updated.empty());
+    EXPECT_EQ(chart.shown, 0);
+    EXPECT_TRUE(editor.shown.empty());
+    EXPECT_EQ(splash.modeless, 0);
+    EXPECT_EQ(process.endCalls, 0);
+    EXPECT_EQ(state.CurrentShare, 1);  // the share is still made current
+}
+
+// While the load, a Refresh or the editor holds Busy, the published menus are told to read the
+// state again, and then read it disabled; afterwards enabled again.
+TEST_F(ControllerTest, ThePublishedMenusAreToldWhenBusyComesAndGoes) {
+    WriteList("AAA,0,0,1,AU,1\r\nBBB,0,0,2,AU,2\r\n");
+    std::vector<bool> duringUpdates;
+    updates.whileWaiting = [&](std::int16_t, std::vector<std::string>&) {
+        duringUpdates.push_back(tray.sink->MenuCommandsEnabled());
+    };
+    controller.Show();
+    EXPECT_EQ(duringUpdates, (std::vector<bool>{false, false}));
+    EXPECT_EQ(tray.menuStates, (std::vector<bool>{false, true}));
+
+    tray.menuStates.clear();
+    duringUpdates.clear();
+    updates.updated.clear();
+    tray.MenuCommandChosen(0, MenuCommand::Refresh);
+    EXPECT_EQ(duringUpdates, std::vector<bool>{false});
+    EXPECT_EQ(tray.menuStates, (std::vector<bool>{false, true}));
+
+    tray.menuStates.clear();
+    bool enabledInEditor = true;
+    editor.whileOpen = [&] {
+        enabledInEditor = tray.sink->MenuCommandsEnabled();
+        tray.MenuCommandChosen(1, MenuCommand::Refresh);  // runs nothing
+    };
+    tray.MenuCommandChosen(0, MenuCommand::Settings);
+    EXPECT_FALSE(enabledInEditor);
+    EXPECT_EQ(updates.updated, std::vector<std::int16_t>{0});
+    EXPECT_EQ(tray.menuStates, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(tray.sink->MenuCommandsEnabled());
+}
+
+TEST_F(ControllerTest, ExitChosenInAPublishedMenuEndsTheProgram) {
+    LoadThree();
+    EXPECT_THROW(tray.MenuCommandChosen(2, MenuCommand::Exit), ProgramEnded);
+    EXPECT_EQ(Count(Op::Delete), 6);
+    EXPECT_EQ(process.endCalls, 1);
+}
+
 // ---- Exit, restart, the end by the system ----
 
 TEST_F(ControllerTest, ExitRemovesEveryIconAndEndsAtOnceEvenWhileBusy) {

@@ -96,6 +96,31 @@ TEST_F(TrayIconsTest, SetTrayStatusShowsThePictureLoadedLastForWhicheverShare) {
     EXPECT_EQ(icons.IconTable()[1].hIcon, icons.Image1());
 }
 
+// The label follows the tip: code and price of a price tip, none in every other state; a tip
+// cut short by its field still labels the code and the price.
+TEST_F(TrayIconsTest, TheLabelFollowsTheTip) {
+    icons.NewTable(2);
+    icons.AddTrayIcon(0);
+    icons.AddTrayIcon(1);
+    EXPECT_EQ(tray.labels[0], "");
+
+    icons.SetTrayStatus(0, "1063.82 - (LARK) - Updated 09:41");
+    icons.SetTrayStatus(1, "Last Update:  Error ... Not Found");
+    EXPECT_EQ(tray.labels[0], "LARK 1063.82");
+    EXPECT_EQ(tray.labels[1], "");
+
+    icons.SetTrayStatus(0, "Downloading Share Data");
+    EXPECT_EQ(tray.labels[0], "");
+
+    const std::string code(40, 'K');
+    icons.SetTrayStatus(1, "12.5 - (" + code + ") - Updated 09:41");
+    EXPECT_EQ(icons.IconTable()[1].Tip().size(), 63u);
+    EXPECT_EQ(tray.labels[1], code + " 12.5");
+
+    icons.AddTrayIcon(0);  // added again: waiting, no label
+    EXPECT_EQ(tray.labels[0], "");
+}
+
 TEST_F(TrayIconsTest, AMissingIconFileKeepsThePreviousPicture) {
     tray.missingFiles.insert("/opt/quotelark/buy.ico");
     icons.NewTable(1);

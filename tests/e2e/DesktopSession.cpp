@@ -4,6 +4,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
@@ -224,9 +225,33 @@ struct DesktopSession::Impl {
         QDBusMessage call = QDBusMessage::createMethodCall(
             item.service, item.path, "org.freedesktop.DBus.Properties", "Get");
         call << QString(kItemInterface) << QString(name);
-        // Waiting inside QtDBus's own blocking call was seen to miss the reply now and then and
-        // hang past its time-out. Wait here instead, in short slices, for at most five seconds;
-        // an unanswered call reads as no answer, and the caller asks again.
+        return Call(call);
+    }
+
+    // A method call of the item's menu; an empty message when it has none.
+    QDBusMessage CallMenu(int index, const char* method, const QVariantList& arguments) {
+        const auto& items = watcher->Items();
+        if (index < 0 || index >= int(items.size())) return {};
+        const QString service = items[std::size_t(index)].service;
+        const QDBusMessage path = GetProperty(index, "Menu");
+        if (path.type() != QDBusMessage::ReplyMessage || path.arguments().isEmpty()) return {};
+        const QString menu = path.arguments()
+                                 .constFirst()
+                                 .value<QDBusVariant>()
+                                 .variant()
+                                 .value<QDBusObjectPath>()
+                                 .path();
+        if (menu.isEmpty() || menu == "/NO_DBUSMENU") return {};
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(service, menu, "com.canonical.dbusmenu", method);
+        call.setArguments(arguments);
+        return Call(call);
+    }
+
+    // Waiting inside QtDBus's own blocking call was seen to miss the reply now and then and
+    // hang past its time-out. Wait here instead, in short slices, for at most five seconds;
+    // an unanswered call reads as no answer, and the caller asks again.
+    QDBusMessage Call(const QDBusMessage& call) {
         QDBusPendingCall pending = connection->asyncCall(call, 5000);
         QElapsedTimer waited;
         waited.start();
@@ -514,6 +539,69 @@ bool DesktopSession::Activate(int index, int x, int y) {
 bool DesktopSession::ContextMenuAnswered(int index, int x, int y,
                                          std::chrono::milliseconds within) {
     return d->watcher && d->CallItemAnswered(index, "ContextMenu", x, y, within);
+}
+
+QString DesktopSession::Label(int index) {
+    if (!d->watcher) return {};
+    const QDBusMessage reply = d->GetProperty(index, "XAyatanaLabel");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+}
+
+QString DesktopSession::MenuPath(int index) {
+    if (!d->watcher) return {};
+    const QDBusMessage reply = d->GetProperty(index, "Menu");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments()
+        .constFirst()
+        .value<QDBusVariant>()
+        .variant()
+        .value<QDBusObjectPath>()
+        .path();
+}
+
+std::vector<MenuEntry> DesktopSession::Menu(int index) {
+    if (!d->watcher) return {};
+    // GetLayout(parent 0, every level, every property) -> (revision, (id, properties, children))
+    const QDBusMessage reply = d->CallMenu(index, "GetLayout", {0, -1, QStringList()});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) return {};
+    const QDBusArgument root = reply.arguments().at(1).value<QDBusArgument>();
+    std::vector<MenuEntry> entries;
+    int rootId = -1;
+    QVariantMap rootProperties;
+    root.beginStructure();
+    root >> rootId >> rootProperties;
+    root.beginArray();
+    while (!root.atEnd()) {
+        QDBusVariant child;
+        root >> child;
+        const QDBusArgument item = child.variant().value<QDBusArgument>();
+        MenuEntry entry;
+        QVariantMap properties;
+        item.beginStructure();
+        item >> entry.id >> properties;
+        item.endStructure();  // the entries have no children of their own
+        entry.type = properties.value("type", "standard").toString();
+        entry.label = properties.value("label").toString();
+        entry.enabled = properties.value("enabled", true).toBool();
+        entry.visible = properties.value("visible", true).toBool();
+        entries.push_back(entry);
+    }
+    root.endArray();
+    root.endStructure();
+    return entries;
+}
+
+bool DesktopSession::MenuAboutToShow(int index) {
+    return d->watcher &&
+           d->CallMenu(index, "AboutToShow", {0}).type() == QDBusMessage::ReplyMessage;
+}
+
+bool DesktopSession::MenuClicked(int index, int id) {
+    const QVariantList arguments = {id, QString("clicked"),
+                                    QVariant::fromValue(QDBusVariant(QVariant(0))), 0u};
+    return d->watcher &&
+           d->CallMenu(index, "Event", arguments).type() == QDBusMessage::ReplyMessage;
 }
 
 bool DesktopSession::PressKeys(const QStringList& keys) {

@@ -40,6 +40,15 @@ struct Notification {
     int expireTimeout = -1;
 };
 
+// One entry of an item's published menu (com.canonical.dbusmenu), as a panel reads it.
+struct MenuEntry {
+    int id = 0;
+    QString type;   // "standard" or "separator"
+    QString label;  // "" for a separator
+    bool enabled = true;
+    bool visible = true;
+};
+
 struct ProgramOptions {
     // The bytes of quotelark.dat, written beside the program unless writeShareList is false.
     QByteArray shareList;
@@ -114,6 +123,19 @@ class DesktopSession {
     // ContextMenu as a desktop that waits for the answer sends it: true when the program
     // answered (not with an error) within the time given. The test's events run meanwhile.
     bool ContextMenuAnswered(int index, int x, int y, std::chrono::milliseconds within);
+
+    // The item's XAyatanaLabel, the text a panel such as GNOME's draws beside the icon; "" when
+    // it is empty or there is no such item.
+    QString Label(int index);
+    // The item's Menu property (an object path), "" when there is none.
+    QString MenuPath(int index);
+    // The item's published menu as a panel reads it (GetLayout of the whole tree): the root's
+    // children in order. Empty when the item publishes none or the call failed.
+    std::vector<MenuEntry> Menu(int index);
+    // What a panel sends when the menu opens (AboutToShow on the root) and when an entry is
+    // chosen (Event "clicked"). True when the program answered without an error.
+    bool MenuAboutToShow(int index);
+    bool MenuClicked(int index, int id);
 
     // Input on the private display (xdotool): key names as xdotool knows them ("Up", "Return",
     // "Escape", "Down"), pressed one after the other.

@@ -223,6 +223,8 @@ class FakeTray : public TrayHost {
     std::function<void()> whileMenuOpen;
     int menusOpened = 0;
     int foregroundCalls = 0;
+    std::map<int, std::string> labels;  // the label each icon was given last
+    std::vector<bool> menuStates;       // what the sink answered at each MenuStateChanged
     bool available = true;
     TrayEvents* sink = nullptr;
     static constexpr PictureHandle kProgramPicture = 1;
@@ -242,7 +244,11 @@ class FakeTray : public TrayHost {
         calls.push_back({Op::Modify, index, picture, tip});
     }
     void DeleteIcon(int index) override { calls.push_back({Op::Delete, index, 0, {}}); }
+    void SetLabel(int index, const std::string& label) override { labels[index] = label; }
     void SetEventSink(TrayEvents* s) override { sink = s; }
+    void MenuStateChanged() override {
+        menuStates.push_back(sink ? sink->MenuCommandsEnabled() : false);
+    }
     void BringToForeground() override { ++foregroundCalls; }
     MenuCommand PopupMenuAtPointer() override {
         ++menusOpened;
@@ -256,6 +262,13 @@ class FakeTray : public TrayHost {
     // Sends a mouse notification as the desktop would.
     void Mouse(int index, TrayMouse what) {
         if (sink) sink->OnTrayMouse(index, what);
+    }
+    // A published menu as a desktop uses it: opening it, choosing an item.
+    void MenuOpening(int index) {
+        if (sink) sink->OnMenuOpening(index);
+    }
+    void MenuCommandChosen(int index, MenuCommand command) {
+        if (sink) sink->OnMenuCommand(index, command);
     }
 
     // The file name (without folder) of the picture a handle stands for; "" for none.

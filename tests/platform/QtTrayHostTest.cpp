@@ -17,7 +17,15 @@
 namespace quotelark {
 namespace {
 
-class RecordingSink : public TrayEvents {
+// Ignores what a published menu reports; these tests use Qt's own tray icon.
+class MouseSink : public TrayEvents {
+  public:
+    void OnMenuOpening(int) override {}
+    void OnMenuCommand(int, MenuCommand) override {}
+    bool MenuCommandsEnabled() override { return true; }
+};
+
+class RecordingSink : public MouseSink {
   public:
     std::vector<std::pair<int, TrayMouse>> events;
     void OnTrayMouse(int index, TrayMouse what) override { events.emplace_back(index, what); }
@@ -117,7 +125,7 @@ TEST_F(QtTrayHostTest, EachIconReportsItsOwnIndex) {
 }
 
 // A sink that opens the menu on a right click, as the main controller does.
-class MenuSink : public TrayEvents {
+class MenuSink : public MouseSink {
   public:
     explicit MenuSink(QtTrayHost& host) : host_(host) {}
     std::vector<MenuCommand> commands;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/qt/QtDiagnostics.h"
+#include "platform/qt/TrayMenu.h"
 
 namespace quotelark {
 
@@ -27,24 +28,6 @@ QIcon TransparentPicture() {
     pixmap.fill(Qt::transparent);
     return QIcon(pixmap);
 }
-
-struct MenuItem {
-    const char* objectName;
-    const char* caption;  // nullptr: a separator
-    MenuCommand command;
-};
-
-// The pop-up menu's items, in order.
-constexpr MenuItem kMenuItems[] = {
-    {"mnuRefresh", "Refresh", MenuCommand::Refresh},
-    {"mnusep3", nullptr, MenuCommand::None},
-    {"mnuChart", "Graph", MenuCommand::Graph},
-    {"mnuSettings", "Settings", MenuCommand::Settings},
-    {"mnusep", nullptr, MenuCommand::None},
-    {"mnuAbout", "About", MenuCommand::About},
-    {"mnusep2", nullptr, MenuCommand::None},
-    {"mnuExit", "Exit", MenuCommand::Exit},
-};
 
 // The pop-up menu's items react to the left mouse button only: a release of any other button
 // over an item runs nothing, and the menu stays open.
@@ -65,6 +48,7 @@ QtTrayHost::QtTrayHost(std::string programFolder, int graceMs)
     : programFolder_(std::move(programFolder)), graceMs_(graceMs) {}
 
 QtTrayHost::~QtTrayHost() {
+    published_.reset();
     for (auto& icon : icons_)
         if (icon) icon->hide();
 }
@@ -84,6 +68,21 @@ bool QtTrayHost::Available() {
         loop.exec();
     }
     trayFound_ = true;
+    // Where the desktop's panel shows items of the freedesktop kind, the program publishes its
+    // own, with the menu and the label that Qt's tray icon does not publish.
+    published_ = PublishTray({
+        [this](int index, TrayMouse what) {
+            if (sink_) sink_->OnTrayMouse(index, what);
+        },
+        [this](int index) {
+            if (sink_) sink_->OnMenuOpening(index);
+        },
+        [this](int index, MenuCommand command) {
+            if (sink_) sink_->OnMenuCommand(index, command);
+        },
+        [this] { return !sink_ || sink_->MenuCommandsEnabled(); },
+    });
+    if (published_) qCInfo(lcTray) << "the icons are published as StatusNotifierItems";
     return true;
 }
 
@@ -161,6 +160,10 @@ TrayMouse QtTrayHost::MouseFor(QSystemTrayIcon::ActivationReason reason) {
 
 void QtTrayHost::AddIcon(int index, PictureHandle picture, const std::string& tip) {
     if (index < 0) return;
+    if (published_) {
+        published_->Add(index, Picture(picture), QString::fromStdString(tip));
+        return;
+    }
     const auto slot = static_cast<std::size_t>(index);
     if (slot >= icons_.size()) icons_.resize(slot + 1);
     if (!icons_[slot]) {
@@ -184,6 +187,10 @@ void QtTrayHost::AddIcon(int index, PictureHandle picture, const std::string& ti
 }
 
 void QtTrayHost::ModifyIcon(int index, PictureHandle picture, const std::string& tip) {
+    if (published_) {
+        published_->Modify(index, Picture(picture), QString::fromStdString(tip));
+        return;
+    }
     QSystemTrayIcon* icon = Icon(index);
     if (!icon || !icon->isVisible()) return;  // like the desktop: only an added icon changes
     icon->setIcon(Picture(picture));
@@ -192,13 +199,28 @@ void QtTrayHost::ModifyIcon(int index, PictureHandle picture, const std::string&
 }
 
 void QtTrayHost::DeleteIcon(int index) {
+    if (published_) {
+        published_->Delete(index);
+        return;
+    }
     if (QSystemTrayIcon* icon = Icon(index)) {
         icon->hide();
         qCDebug(lcTray).noquote() << QStringLiteral("icon %1 removed").arg(index);
     }
 }
 
+void QtTrayHost::SetLabel(int index, const std::string& label) {
+    // Qt's tray icon has no label: only a published icon shows one.
+    if (published_) published_->SetLabel(index, QString::fromStdString(label));
+}
+
 void QtTrayHost::SetEventSink(TrayEvents* sink) { sink_ = sink; }
+
+void QtTrayHost::MenuStateChanged() {
+    // The menu the program draws opens only when the commands can run; a published one is
+    // read by the desktop at any time.
+    if (published_) published_->MenuStateChanged();
+}
 
 void QtTrayHost::BringToForeground() { foregroundWanted_ = true; }
 
@@ -207,7 +229,7 @@ QMenu& QtTrayHost::Menu() {
         menu_ = std::make_unique<LeftButtonMenu>();
         menu_->setObjectName("mnuPopup");
         menu_->setTitle("Menu");
-        for (const MenuItem& item : kMenuItems) {
+        for (const TrayMenuItem& item : kTrayMenuItems) {
             QAction* action = item.caption ? menu_->addAction(item.caption) : menu_->addSeparator();
             action->setObjectName(item.objectName);
             action->setData(static_cast<int>(item.command));

@@ -9,10 +9,15 @@
 #include <vector>
 
 #include "platform/TrayHost.h"
+#include "platform/qt/PublishedTray.h"
 
 namespace quotelark {
 
 // The notification area through Qt: one QSystemTrayIcon per share index, and the pop-up menu.
+// Where the desktop's panel shows StatusNotifierItems (a watcher with a host on the session
+// bus), the icons are instead published by the program itself (PublishTray), with their menu
+// for panels that draw it and a label beside the icon; the pop-up menu then still opens when a
+// desktop asks the item for it (ContextMenu).
 // A removed icon is hidden and kept for the next add, so an icon whose own signal is being
 // handled is never destroyed under it. Mouse events reach the sink from the event loop, after
 // the desktop's call that reported them has been answered.
@@ -34,9 +39,15 @@ class QtTrayHost : public TrayHost {
     void AddIcon(int index, PictureHandle picture, const std::string& tip) override;
     void ModifyIcon(int index, PictureHandle picture, const std::string& tip) override;
     void DeleteIcon(int index) override;
+    void SetLabel(int index, const std::string& label) override;
     void SetEventSink(TrayEvents* sink) override;
     void BringToForeground() override;
     MenuCommand PopupMenuAtPointer() override;
+    void MenuStateChanged() override;
+
+    // Whether the icons are published on the desktop's bus by the program itself (decided when
+    // Available() finds the notification area).
+    bool Published() const { return published_ != nullptr; }
 
     // The icon of a share index, nullptr when none was ever added.
     QSystemTrayIcon* Icon(int index) const;
@@ -64,6 +75,7 @@ class QtTrayHost : public TrayHost {
     std::map<std::string, PictureHandle> handles_;  // one handle per file path
     std::vector<std::unique_ptr<QSystemTrayIcon>> icons_;
     std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<PublishedTray> published_;
 };
 
 }  // namespace quotelark

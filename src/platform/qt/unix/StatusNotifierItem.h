@@ -1,0 +1,121 @@
+#pragma once
+// One tray icon published as an org.kde.StatusNotifierItem: the item that desktops of the
+// freedesktop family (KDE Plasma, GNOME's AppIndicator extension, waybar, XFCE) show in their
+// panels. It carries the picture, the tip, a label drawn beside the icon by the desktops that
+// read it (XAyatanaLabel), and the object path of its menu (com.canonical.dbusmenu).
+#include <QByteArray>
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "platform/qt/PublishedTray.h"
+
+namespace quotelark {
+
+// (iiay): a picture of width x height pixels, each pixel A, R, G, B in network byte order.
+struct SniPixmap {
+    int width = 0;
+    int height = 0;
+    QByteArray bytes;
+};
+using SniPixmapList = QList<SniPixmap>;
+
+// (sa(iiay)ss): a tip's icon name, pictures, title and text.
+struct SniToolTip {
+    QString iconName;
+    SniPixmapList pixmaps;
+    QString title;
+    QString text;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const SniPixmap& pixmap);
+const QDBusArgument& operator>>(const QDBusArgument& argument, SniPixmap& pixmap);
+QDBusArgument& operator<<(QDBusArgument& argument, const SniToolTip& tip);
+const QDBusArgument& operator>>(const QDBusArgument& argument, SniToolTip& tip);
+
+// Registers the types above with Qt's D-Bus layer; call before the first item is published.
+void RegisterStatusNotifierTypes();
+
+// Every size the icon holds (up to 256 pixels), or the usual panel sizes when it names none,
+// as the item's pictures.
+SniPixmapList PixmapsOf(const QIcon& icon);
+
+class StatusNotifierItem : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ Category)
+    Q_PROPERTY(QString Id READ Id)
+    Q_PROPERTY(QString Title READ Title)
+    Q_PROPERTY(QString Status READ Status)
+    Q_PROPERTY(int WindowId READ WindowId)
+    Q_PROPERTY(QString IconName READ NoName)
+    Q_PROPERTY(QString IconThemePath READ NoName)
+    Q_PROPERTY(quotelark::SniPixmapList IconPixmap READ IconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ NoName)
+    Q_PROPERTY(quotelark::SniPixmapList OverlayIconPixmap READ NoPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ NoName)
+    Q_PROPERTY(quotelark::SniPixmapList AttentionIconPixmap READ NoPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ NoName)
+    Q_PROPERTY(quotelark::SniToolTip ToolTip READ ToolTip)
+    Q_PROPERTY(bool ItemIsMenu READ ItemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ Menu)
+    Q_PROPERTY(QString XAyatanaLabel READ XAyatanaLabel)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ XAyatanaLabel)
+
+  public:
+    static constexpr const char* kMenuPath = "/MenuBar";
+
+    StatusNotifierItem(int index, const PublishedTrayEvents& events, QObject* parent = nullptr);
+
+    // A new picture and tip; the desktops are told.
+    void Set(const QIcon& picture, const QString& tip);
+    void SetLabel(const QString& label);
+
+    QString Category() const { return QStringLiteral("ApplicationStatus"); }
+    QString Id() const;
+    QString Title() const;
+    QString Status() const { return QStringLiteral("Active"); }
+    int WindowId() const { return 0; }
+    QString NoName() const { return {}; }
+    SniPixmapList NoPixmaps() const { return {}; }
+    SniPixmapList IconPixmap() const { return pixmaps_; }
+    SniToolTip ToolTip() const { return {{}, {}, tip_, {}}; }
+    bool ItemIsMenu() const { return false; }
+    QDBusObjectPath Menu() const { return QDBusObjectPath(QString::fromLatin1(kMenuPath)); }
+    // The label is its own guide: the desktop makes room for exactly this text.
+    QString XAyatanaLabel() const { return label_; }
+
+  public slots:
+    // What a desktop sends for a right click (where it draws no menu itself), a left click, a
+    // middle click and the wheel. Answered at once; the program acts from the event loop.
+    void ContextMenu(int x, int y);
+    void Activate(int x, int y);
+    void SecondaryActivate(int x, int y);
+    void Scroll(int delta, const QString& orientation);
+
+  signals:
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewOverlayIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
+
+  private:
+    void Report(TrayMouse what);
+
+    int index_;
+    PublishedTrayEvents events_;
+    SniPixmapList pixmaps_;
+    QString tip_;
+    QString label_;
+};
+
+}  // namespace quotelark
+
+Q_DECLARE_METATYPE(quotelark::SniPixmap)
+Q_DECLARE_METATYPE(quotelark::SniToolTip)

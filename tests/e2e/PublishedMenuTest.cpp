@@ -1,0 +1,244 @@
+// The icons as a panel that draws items itself reads them over the bus: each icon's published
+// menu (com.canonical.dbusmenu) and its label (XAyatanaLabel), with the real program under the
+// private desktop, whose watcher has a host, so the program publishes its own items.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <utility>
+#include <vector>
+
+#include "DesktopSession.h"
+
+namespace quotelark::e2e {
+namespace {
+
+// The menu's entries by id, in order: 1 Refresh, 3 Graph, 4 Settings, 6 About, 8 Exit.
+constexpr int kRefresh = 1;
+constexpr int kGraph = 3;
+constexpr int kSettings = 4;
+constexpr int kExit = 8;
+
+// A quote and chart server on 127.0.0.1 that holds each request unanswered while told to, so
+// that an update (and Busy with it) lasts as long as a test needs. Answered requests get a 404,
+// so every update ends fast with an error tip.
+class HeldServer {
+  public:
+    HeldServer() { listening_ = server_.listen(QHostAddress::LocalHost, 0); }
+    bool Listening() const { return listening_; }
+    QByteArray Settings() const {
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(server_.serverPort());
+        return QStringLiteral(
+                   "[Addresses]\nQuoteServerAddress=http://%1\n"
+                   "ChartServerAddress=http://%1\nUpdateSiteAddress=%1\n")
+            .arg(address)
+            .toUtf8();
+    }
+
+    void Hold(bool hold) {
+        hold_ = hold;
+        if (!hold_) {
+            for (QTcpSocket* socket : held_) Answer(socket);
+            held_.clear();
+        }
+    }
+    // The request lines seen so far ("GET /path HTTP/1.1").
+    const QStringList& Requests() const { return requests_; }
+    int HeldCount() const { return int(held_.size()); }
+
+    void Start() {
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { Read(socket); });
+            }
+        });
+    }
+
+  private:
+    void Read(QTcpSocket* socket) {
+        if (!socket->canReadLine() || socket->property("seen").toBool()) return;
+        socket->setProperty("seen", true);
+        requests_ << QString::fromLatin1(socket->readLine()).trimmed();
+        if (hold_) {
+            held_.push_back(socket);
+        } else {
+            Answer(socket);
+        }
+    }
+    static void Answer(QTcpSocket* socket) {
+        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->flush();
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    bool listening_ = false;
+    bool hold_ = false;
+    QStringList requests_;
+    std::vector<QTcpSocket*> held_;
+};
+
+QStringList Shape(const std::vector<MenuEntry>& menu) {
+    QStringList shape;
+    for (const MenuEntry& entry : menu) shape << (entry.type == "separator" ? "-" : entry.label);
+    return shape;
+}
+
+// Whether every entry that is not a separator is shown enabled (true) or disabled (false).
+bool AllEntries(const std::vector<MenuEntry>& menu, bool enabled) {
+    if (menu.empty()) return false;
+    for (const MenuEntry& entry : menu) {
+        if (entry.type != "separator" && entry.enabled != enabled) return false;
+    }
+    return true;
+}
+
+class PublishedMenu : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+        ASSERT_TRUE(server.Listening());
+        server.Start();
+    }
+
+    void StartThree(bool holdTheLoad) {
+        server.Hold(holdTheLoad);
+        ProgramOptions options;
+        options.shareList = "AAA,0,0,0,AU,1\r\nBBB,0,0,0,AU,2\r\nCCC,0,0,0,AU,3\r\n";
+        options.settings = server.Settings();
+        ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
+    }
+
+    // Loaded: three icons, each with an error tip from its finished update.
+    void WaitLoaded() {
+        ASSERT_TRUE(session.WaitFor([&] {
+            if (session.ItemCount() != 3) return false;
+            for (int i = 0; i < 3; ++i) {
+                if (!session.Tip(i).startsWith("Last Update")) return false;
+            }
+            return true;
+        })) << session.ProgramOutput().toStdString();
+    }
+
+    // Requests that name a share code.
+    int RequestsFor(const QString& code) const {
+        return int(server.Requests().filter(code).size());
+    }
+
+    DesktopSession session;
+    HeldServer server;
+};
+
+TEST_F(PublishedMenu, EachIconPublishesTheProgramsMenu) {
+    StartThree(false);
+    WaitLoaded();
+    const QStringList expected = {"Refresh", "-", "Graph", "Settings", "-", "About", "-", "Exit"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(session.MenuPath(i).isEmpty()) << i;
+        EXPECT_NE(session.MenuPath(i), "/NO_DBUSMENU") << i;
+        const std::vector<MenuEntry> menu = session.Menu(i);
+        EXPECT_EQ(Shape(menu), expected) << i;
+        EXPECT_TRUE(AllEntries(menu, true)) << i;
+        for (const MenuEntry& entry : menu) EXPECT_TRUE(entry.visible) << i;
+        EXPECT_TRUE(session.MenuAboutToShow(i)) << i;
+    }
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// While the load waits for a share's quote, every entry is disabled and a choice that comes all
+// the same runs nothing, Exit included; once the load has ended, the entries are enabled.
+TEST_F(PublishedMenu, TheMenuIsDisabledWhileTheLoadRuns) {
+    StartThree(true);
+    ASSERT_TRUE(session.WaitFor([&] {
+        return server.HeldCount() == 1 && session.ItemCount() == 1;
+    })) << session.ProgramOutput().toStdString();
+    EXPECT_TRUE(AllEntries(session.Menu(0), false));
+    EXPECT_TRUE(session.MenuClicked(0, kExit));
+    session.Pump(1s);
+    EXPECT_TRUE(session.ProgramRunning());
+
+    server.Hold(false);
+    WaitLoaded();
+    EXPECT_TRUE(session.WaitFor([&] { return AllEntries(session.Menu(0), true); }, 10s));
+}
+
+// Refresh chosen in icon 1's menu updates share 1 (BBB) and no other; while its quote is
+// awaited, every icon's menu is disabled; afterwards enabled again.
+TEST_F(PublishedMenu, EachIconsMenuActsOnItsOwnShareAndIsDisabledWhileARefreshRuns) {
+    StartThree(false);
+    WaitLoaded();
+    const int bbbBefore = RequestsFor("BBB");
+    const std::pair<int, int> othersBefore = {RequestsFor("AAA"), RequestsFor("CCC")};
+    server.Hold(true);
+    ASSERT_TRUE(session.MenuClicked(1, kRefresh));
+    ASSERT_TRUE(session.WaitFor([&] { return server.HeldCount() == 1; }, 10s));
+    EXPECT_EQ(RequestsFor("BBB"), bbbBefore + 1);
+    EXPECT_EQ(RequestsFor("AAA"), othersBefore.first);
+    EXPECT_EQ(RequestsFor("CCC"), othersBefore.second);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(AllEntries(session.Menu(i), false)) << i;
+
+    server.Hold(false);
+    EXPECT_TRUE(session.WaitFor([&] { return AllEntries(session.Menu(2), true); }, 10s));
+
+    // Graph from icon 2's menu: the chart window shows (of share 2, as the controller's own
+    // tests check; the update wrote no chart file here).
+    const qsizetype windows = session.VisibleWindows().size();
+    ASSERT_TRUE(session.MenuAboutToShow(2));
+    ASSERT_TRUE(session.MenuClicked(2, kGraph));
+    EXPECT_TRUE(session.WaitFor([&] { return session.VisibleWindows().size() > windows; }, 10s));
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// With the settings editor open, every menu is disabled and Exit chosen runs nothing.
+TEST_F(PublishedMenu, TheMenuIsDisabledWhileTheEditorIsOpen) {
+    StartThree(false);
+    WaitLoaded();
+    const qsizetype windows = session.VisibleWindows().size();
+    ASSERT_TRUE(session.MenuClicked(0, kSettings));
+    ASSERT_TRUE(session.WaitFor([&] { return session.VisibleWindows().size() > windows; }, 10s));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(AllEntries(session.Menu(i), false)) << i;
+    EXPECT_TRUE(session.MenuClicked(2, kExit));
+    session.Pump(1s);
+    EXPECT_TRUE(session.ProgramRunning());
+    EXPECT_EQ(session.ItemCount(), 3);
+}
+
+TEST_F(PublishedMenu, ExitChosenInTheMenuEndsTheProgram) {
+    StartThree(false);
+    WaitLoaded();
+    ASSERT_TRUE(session.MenuClicked(1, kExit));
+    ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
+    EXPECT_EQ(session.ProgramExitCode(), 0);
+    EXPECT_TRUE(session.WaitFor([&] { return session.ItemCount() == 0; }, 10s));
+}
+
+// The label beside each icon: the code and the price of its tip after an update, none while
+// the tip shows an error.
+TEST(PublishedLabel, CodeAndPriceAfterAnUpdateAndNoneInAnErrorState) {
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    ASSERT_TRUE(session.StartQuoteServer({"--freeze"})) << session.Error().toStdString();
+    ProgramOptions options;
+    options.shareList = "LARK,,,5,GB,0\r\nNOPAGE,,,5,GB,0\r\n";
+    ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
+
+    static const QRegularExpression updated(R"(^(.+) - \(LARK\) - Updated \d\d:\d\d$)");
+    QString price;
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            if (session.ItemCount() != 2) return false;
+            const QRegularExpressionMatch match = updated.match(session.Tip(0));
+            price = match.captured(1);
+            return match.hasMatch() && session.Tip(1).startsWith("Last Update");
+        },
+        60s))
+        << session.ProgramOutput().toStdString();
+    EXPECT_TRUE(session.WaitFor([&] { return session.Label(0) == "LARK " + price; }, 10s))
+        << session.Label(0).toStdString();
+    EXPECT_EQ(session.Label(1), "");
+}
+
+}  // namespace
+}  // namespace quotelark::e2e
