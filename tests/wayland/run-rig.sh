@@ -197,22 +197,22 @@ icon_drawn() { icon_place >/dev/null; }
 
 point() { as_user "$pointer_tool" "$width" "$height" "$@"; }
 
-# The entries of a menu that has just been asked for, on the screen below the bar: each entry's
-# middle as "x y", one a line, top to bottom. "before.png" is the screen before the menu.
+# The entries of a menu that has just been asked for: each entry's middle as "x y", one a line,
+# top to bottom. "before.png" is the screen before the menu. (A panel's menu may lie over the
+# bar, whose changes under the pointer then show as a band above the entries.)
 menu_entries() {
     local box=
     for _ in $(seq 50); do
         shot after
-        box=$("$look_tool" diff "$rig/before.png" "$rig/after.png" 0 30 "$width" $((height - 30)) \
-            2>/dev/null) && [ "$(echo "$box" | awk '{print $4}')" -gt 40 ] && break
+        box=$("$look_tool" diff "$rig/before.png" "$rig/after.png" 2>/dev/null) &&
+            [ "$(echo "$box" | awk '{print $4}')" -gt 40 ] && break
         box=
         sleep 0.2
     done
     [ -n "$box" ] || { note "no menu showed" >&2; return 1; }
     sleep 0.5  # drawn whole
     shot menu
-    box=$("$look_tool" diff "$rig/before.png" "$rig/menu.png" 0 30 "$width" $((height - 30))) ||
-        return 1
+    box=$("$look_tool" diff "$rig/before.png" "$rig/menu.png") || return 1
     read -r mx my mw mh <<<"$box"
     # Entries span the menu's width from its left edge; a menu opened as a window of its own
     # may be far wider than its entries, and have a title above them.
@@ -248,20 +248,22 @@ publishes_menu() {
 }
 
 # Chooses the menu's nth entry (1 is the first: Refresh, Graph, Settings, About, Exit) with a
-# click: in waybar's menu when the program publishes one, else in the program's own.
+# click: in waybar's menu (panel) or in the program's own (own, through the ContextMenu call, so
+# that the window cases do not hang on the panel's menu, which has cases of its own).
 choose() {
     local entries count entry
-    if [ "${2:-}" = panel ] || publishes_menu; then
+    if [ "$2" = panel ]; then
         entries=$(open_panel_menu) || return 1
     else
         entries=$(open_own_menu) || return 1
     fi
     count=$(echo "$entries" | grep -c .)
-    if [ "$count" -lt 5 ] || { [ "$count" -gt 5 ] && [ "${2:-}" = panel ]; }; then
+    if [ "$count" -lt 5 ]; then
         note "the menu shows $count entries, not Refresh, Graph, Settings, About and Exit"
         return 1
     fi
-    # The last five (a menu opened as a window may show its title above them).
+    # The last five (a menu opened as a window may show its title above them, a panel's menu
+    # the bar's changes).
     entry=$(echo "$entries" | tail -n 5 | sed -n "${1}p")
     read -r ex ey <<<"$entry"
     # Then away to the screen's corner, off the windows the compositor centres (the chart
@@ -292,6 +294,14 @@ panel_menu_case() {
         [ "$(cat "$rig/program.rc")" = 0 ] || fail "$mode: the program ended with $(cat "$rig/program.rc")"
     else
         fail "$mode: Exit chosen in waybar's menu did not end the program"
+        # waybar sends its clicks as one EventGroup call: say whether the program answers it.
+        if command -v gdbus >/dev/null; then
+            local item
+            item=$(items | head -n 1)
+            note "the program's answer to an empty EventGroup: $(as_user gdbus call --session \
+                --dest "${item%%/*}" --object-path "$(item_property Menu)" \
+                --method com.canonical.dbusmenu.EventGroup '@a(isvu) []' 2>&1 | head -n 1)"
+        fi
     fi
     stop_desktop
 }
@@ -309,7 +319,7 @@ windows_case() {
     wait_for 20 icon_drawn
 
     # Graph: the second entry.
-    if choose 2 && wait_for 20 windows_more_than 0; then
+    if choose 2 own && wait_for 20 windows_more_than 0; then
         sleep 1  # the growth's last step
         local chart
         chart=$(windows | awk '$5 < 300' | head -n 1)
@@ -340,7 +350,7 @@ windows_case() {
     # Settings: the third entry; the editor is modal, the chart window stays.
     local before
     before=$(window_count)
-    if choose 3 && wait_for 20 windows_more_than "$before"; then
+    if choose 3 own && wait_for 20 windows_more_than "$before"; then
         sleep 0.5
         local editor
         editor=$(windows | awk '$5 >= 400 && $5 < 440' | head -n 1)
