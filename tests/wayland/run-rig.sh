@@ -273,16 +273,23 @@ choose() {
 
 # ---- the cases ----------------------------------------------------------------------------
 
-# The panel's menu: a right click on the icon in waybar opens it, and Exit ends the program.
-panel_menu_case() {
+# A fresh desktop with the program loaded on it, in the mode given; false (and the desktop gone)
+# when either did not come up.
+begin_case() {
     local mode=$1
-    start_desktop || { fail "$mode: the desktop did not start"; return; }
+    start_desktop || { fail "$mode: the desktop did not start"; return 1; }
     if ! start_program "$mode"; then
         fail "$mode: the program's icon did not come up"
         sed -n 1,20p "$rig/program.log"
         stop_desktop
-        return
+        return 1
     fi
+}
+
+# The panel's menu: a right click on the icon in waybar opens it, and Exit ends the program.
+panel_menu_case() {
+    local mode=$1
+    begin_case "$mode" || return
     wait_for 20 icon_drawn || fail "$mode: waybar draws no icon"
     if ! publishes_menu; then
         skips+=("$mode: the panel's menu: the program publishes no menu (its Menu is \"$(item_property Menu)\")")
@@ -309,13 +316,7 @@ panel_menu_case() {
 # Graph floats at its own size; the editor's title label drags it.
 windows_case() {
     local mode=$1
-    start_desktop || { fail "$mode: the desktop did not start"; return; }
-    if ! start_program "$mode"; then
-        fail "$mode: the program's icon did not come up"
-        sed -n 1,20p "$rig/program.log"
-        stop_desktop
-        return
-    fi
+    begin_case "$mode" || return
     wait_for 20 icon_drawn
 
     # Graph: the second entry.
