@@ -18,8 +18,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 
+#include "MenuSignals.h"
 #include "NotificationService.h"
 #include "StatusNotifierWatcher.h"
 
@@ -110,6 +112,7 @@ struct DesktopSession::Impl {
     std::unique_ptr<QDBusConnection> connection;
     std::unique_ptr<StatusNotifierWatcher> watcher;
     std::unique_ptr<NotificationService> notifications;
+    std::unique_ptr<MenuSignals> menuSignals;
     QString error;
     QString programFolder;
     int serverPort = 0;
@@ -228,19 +231,19 @@ struct DesktopSession::Impl {
         return Call(call);
     }
 
+    // The value of an item's property; an invalid value when it cannot be read.
+    QVariant PropertyValue(int index, const char* name) {
+        const QDBusMessage reply = GetProperty(index, name);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
     // A method call of the item's menu; an empty message when it has none.
     QDBusMessage CallMenu(int index, const char* method, const QVariantList& arguments) {
         const auto& items = watcher->Items();
         if (index < 0 || index >= int(items.size())) return {};
         const QString service = items[std::size_t(index)].service;
-        const QDBusMessage path = GetProperty(index, "Menu");
-        if (path.type() != QDBusMessage::ReplyMessage || path.arguments().isEmpty()) return {};
-        const QString menu = path.arguments()
-                                 .constFirst()
-                                 .value<QDBusVariant>()
-                                 .variant()
-                                 .value<QDBusObjectPath>()
-                                 .path();
+        const QString menu = PropertyValue(index, "Menu").value<QDBusObjectPath>().path();
         if (menu.isEmpty() || menu == "/NO_DBUSMENU") return {};
         QDBusMessage call =
             QDBusMessage::createMethodCall(service, menu, "com.canonical.dbusmenu", method);
@@ -298,6 +301,8 @@ struct DesktopSession::Impl {
                pending.reply().type() == QDBusMessage::ReplyMessage;
     }
 
+    static void Pump() { RunEventsFor(std::chrono::milliseconds(200)); }
+
     static void Stop(QProcess& process) {
         if (process.state() == QProcess::NotRunning) return;
         process.terminate();
@@ -322,6 +327,7 @@ DesktopSession::~DesktopSession() {
     Impl::Stop(d->server);
     d->watcher.reset();
     d->notifications.reset();
+    d->menuSignals.reset();
     if (d->connection) {
         d->connection.reset();
         QDBusConnection::disconnectFromBus(d->connectionName);
@@ -522,10 +528,7 @@ QImage DesktopSession::Picture(int index) {
 }
 
 QString DesktopSession::Status(int index) {
-    if (!d->watcher) return {};
-    const QDBusMessage reply = d->GetProperty(index, "Status");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    return d->watcher ? d->PropertyValue(index, "Status").toString() : QString();
 }
 
 bool DesktopSession::ContextMenu(int index, int x, int y) {
@@ -542,22 +545,28 @@ bool DesktopSession::ContextMenuAnswered(int index, int x, int y,
 }
 
 QString DesktopSession::Label(int index) {
-    if (!d->watcher) return {};
-    const QDBusMessage reply = d->GetProperty(index, "XAyatanaLabel");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    return d->watcher ? d->PropertyValue(index, "XAyatanaLabel").toString() : QString();
+}
+
+QString DesktopSession::ItemId(int index) {
+    return d->watcher ? d->PropertyValue(index, "Id").toString() : QString();
+}
+
+bool DesktopSession::RestartWatcher() {
+    if (!d->ready || !d->watcher) return false;
+    d->watcher.reset();  // its object leaves the bus with it
+    d->connection->unregisterService("org.kde.StatusNotifierWatcher");
+    d->Pump();
+    d->watcher = std::make_unique<StatusNotifierWatcher>(*d->connection);
+    if (!d->watcher->Publish()) {
+        d->error = "cannot publish the watcher again: " + d->connection->lastError().message();
+        return false;
+    }
+    return true;
 }
 
 QString DesktopSession::MenuPath(int index) {
-    if (!d->watcher) return {};
-    const QDBusMessage reply = d->GetProperty(index, "Menu");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    return reply.arguments()
-        .constFirst()
-        .value<QDBusVariant>()
-        .variant()
-        .value<QDBusObjectPath>()
-        .path();
+    return d->watcher ? d->PropertyValue(index, "Menu").value<QDBusObjectPath>().path() : QString();
 }
 
 std::vector<MenuEntry> DesktopSession::Menu(int index) {
@@ -602,6 +611,46 @@ bool DesktopSession::MenuClicked(int index, int id) {
                                     QVariant::fromValue(QDBusVariant(QVariant(0))), 0u};
     return d->watcher &&
            d->CallMenu(index, "Event", arguments).type() == QDBusMessage::ReplyMessage;
+}
+
+QString DesktopSession::Introspect(int index, const QString& path) {
+    const std::vector<TrayItem> items = Items();
+    if (index < 0 || index >= int(items.size())) return {};
+    const QDBusMessage reply = d->Call(
+        QDBusMessage::createMethodCall(items[std::size_t(index)].service, path,
+                                       "org.freedesktop.DBus.Introspectable", "Introspect"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().constFirst().toString();
+}
+
+MenuSignals* DesktopSession::Signals() {
+    if (!d->ready) return nullptr;
+    if (!d->menuSignals) {
+        d->menuSignals = std::make_unique<MenuSignals>(*d->connection);
+        if (!d->menuSignals->Listen()) d->error = "cannot listen to the items' signals";
+    }
+    return d->menuSignals.get();
+}
+
+QStringList DesktopSession::LabelSignals() {
+    MenuSignals* recorder = Signals();
+    return recorder ? recorder->Labels() : QStringList();
+}
+
+std::vector<int> DesktopSession::MenuEnabledSignals() {
+    if (!Signals()) return {};
+    std::vector<int> states;
+    for (const MenuChange& change : d->menuSignals->Changes()) {
+        if (change.enabled.empty()) {
+            states.push_back(-1);
+            continue;
+        }
+        const bool first = change.enabled.front().second;
+        const bool same = std::all_of(change.enabled.begin(), change.enabled.end(),
+                                      [&](const auto& entry) { return entry.second == first; });
+        states.push_back(same ? (first ? 1 : 0) : -1);
+    }
+    return states;
 }
 
 bool DesktopSession::PressKeys(const QStringList& keys) {

@@ -64,6 +64,8 @@ struct ProgramOptions {
     bool dataInUserFolder = false;
 };
 
+class MenuSignals;
+
 class DesktopSession {
   public:
     // Starts Xvfb, the private bus and the watcher. Check Ready() (and Error()) afterwards.
@@ -129,6 +131,11 @@ class DesktopSession {
     QString Label(int index);
     // The item's Menu property (an object path), "" when there is none.
     QString MenuPath(int index);
+    // The item's Id property.
+    QString ItemId(int index);
+    // Ends the session's watcher and starts a new one, as a panel that restarts does: the items
+    // are forgotten until they register again.
+    bool RestartWatcher();
     // The item's published menu as a panel reads it (GetLayout of the whole tree): the root's
     // children in order. Empty when the item publishes none or the call failed.
     std::vector<MenuEntry> Menu(int index);
@@ -136,6 +143,15 @@ class DesktopSession {
     // chosen (Event "clicked"). True when the program answered without an error.
     bool MenuAboutToShow(int index);
     bool MenuClicked(int index, int id);
+    // The introspection data of an object of the item's bus name (its item, "/StatusNotifierItem",
+    // or its menu), "" when it cannot be read.
+    QString Introspect(int index, const QString& path);
+    // From the first call on, the session records every ItemsPropertiesUpdated signal of the
+    // published menus; MenuEnabledSignals() gives, for each signal in order, whether it set all
+    // its entries enabled (1), all disabled (0), or mixed or none (-1).
+    std::vector<int> MenuEnabledSignals();
+    // Likewise, the labels of every XAyatanaNewLabel signal, in order.
+    QStringList LabelSignals();
 
     // Input on the private display (xdotool): key names as xdotool knows them ("Up", "Return",
     // "Escape", "Down"), pressed one after the other.
@@ -160,6 +176,8 @@ class DesktopSession {
     void Pump(std::chrono::milliseconds duration);
 
   private:
+    MenuSignals* Signals();  // made on first use
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -147,6 +147,49 @@ TEST_F(PublishedMenu, EachIconPublishesTheProgramsMenu) {
     EXPECT_TRUE(session.ProgramRunning());
 }
 
+// The item and its menu speak the protocols whole, with the types panels expect.
+TEST_F(PublishedMenu, TheItemAndItsMenuDeclareTheProtocolsMembers) {
+    StartThree(false);
+    WaitLoaded();
+    const QString item = session.Introspect(0, "/StatusNotifierItem");
+    const QString menu = session.Introspect(0, session.MenuPath(0));
+    const QString wanted[] = {
+        R"x(<property name="IconPixmap" type="a(iiay)" access="read")x",
+        R"x(<property name="ToolTip" type="(sa(iiay)ss)" access="read")x",
+        R"x(<property name="Menu" type="o" access="read")x",
+        R"x(<property name="ItemIsMenu" type="b" access="read")x",
+        R"x(<property name="XAyatanaLabel" type="s" access="read")x",
+        R"x(<property name="XAyatanaLabelGuide" type="s" access="read")x",
+        R"x(<method name="ContextMenu">)x",
+        R"x(<method name="Activate">)x",
+        R"x(<method name="SecondaryActivate">)x",
+        R"x(<method name="Scroll">)x",
+        R"x(<signal name="NewIcon">)x",
+        R"x(<signal name="NewToolTip">)x",
+        R"x(<signal name="XAyatanaNewLabel">)x",
+    };
+    for (const QString& part : wanted) EXPECT_TRUE(item.contains(part)) << part.toStdString();
+    const QString menuWanted[] = {
+        R"x(<property name="Version" type="u" access="read")x",
+        R"x(<method name="GetLayout">)x",
+        R"x(<arg name="layout" type="(ia{sv}av)" direction="out")x",
+        R"x(<method name="GetGroupProperties">)x",
+        R"x(<arg type="a(ia{sv})" direction="out")x",
+        R"x(<method name="GetProperty">)x",
+        R"x(<method name="Event">)x",
+        R"x(<method name="EventGroup">)x",
+        R"x(<arg name="events" type="a(isvu)" direction="in")x",
+        R"x(<method name="AboutToShow">)x",
+        R"x(<method name="AboutToShowGroup">)x",
+        R"x(<signal name="ItemsPropertiesUpdated">)x",
+        R"x(<arg name="updatedProps" type="a(ia{sv})" direction="out")x",
+        R"x(<arg name="removedProps" type="a(ias)" direction="out")x",
+        R"x(<signal name="LayoutUpdated">)x",
+    };
+    for (const QString& part : menuWanted) EXPECT_TRUE(menu.contains(part)) << part.toStdString();
+    if (HasFailure()) ADD_FAILURE() << item.toStdString() << menu.toStdString();
+}
+
 // While the load waits for a share's quote, every entry is disabled and a choice that comes all
 // the same runs nothing, Exit included; once the load has ended, the entries are enabled.
 TEST_F(PublishedMenu, TheMenuIsDisabledWhileTheLoadRuns) {
@@ -191,18 +234,41 @@ TEST_F(PublishedMenu, EachIconsMenuActsOnItsOwnShareAndIsDisabledWhileARefreshRu
     EXPECT_TRUE(session.ProgramRunning());
 }
 
-// With the settings editor open, every menu is disabled and Exit chosen runs nothing.
+// With the settings editor open, every menu is disabled (and the panels are told so) and Exit
+// chosen runs nothing.
 TEST_F(PublishedMenu, TheMenuIsDisabledWhileTheEditorIsOpen) {
     StartThree(false);
     WaitLoaded();
+    // A panel that keeps the menus it has read is told that their entries became disabled:
+    // one signal from each icon's menu.
+    session.MenuEnabledSignals();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(AllEntries(session.Menu(i), true)) << i;
     const qsizetype windows = session.VisibleWindows().size();
     ASSERT_TRUE(session.MenuClicked(0, kSettings));
     ASSERT_TRUE(session.WaitFor([&] { return session.VisibleWindows().size() > windows; }, 10s));
+    EXPECT_TRUE(session.WaitFor(
+        [&] {
+            return session.MenuEnabledSignals() == std::vector<int>{0, 0, 0};
+        },
+        10s))
+        << session.ProgramOutput().toStdString();
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(AllEntries(session.Menu(i), false)) << i;
     EXPECT_TRUE(session.MenuClicked(2, kExit));
     session.Pump(1s);
     EXPECT_TRUE(session.ProgramRunning());
     EXPECT_EQ(session.ItemCount(), 3);
+}
+
+// A panel that starts again (a new watcher) learns of every icon again, in share order.
+TEST_F(PublishedMenu, TheIconsRegisterAgainWithANewWatcher) {
+    StartThree(false);
+    WaitLoaded();
+    ASSERT_TRUE(session.RestartWatcher()) << session.Error().toStdString();
+    ASSERT_TRUE(session.WaitFor([&] { return session.ItemCount() == 3; }, 10s));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(session.ItemId(i), QStringLiteral("quotelark-share-%1").arg(i));
+        EXPECT_EQ(Shape(session.Menu(i)).size(), 8) << i;
+    }
 }
 
 TEST_F(PublishedMenu, ExitChosenInTheMenuEndsTheProgram) {
@@ -222,6 +288,7 @@ TEST(PublishedLabel, CodeAndPriceAfterAnUpdateAndNoneInAnErrorState) {
     ASSERT_TRUE(session.StartQuoteServer({"--freeze"})) << session.Error().toStdString();
     ProgramOptions options;
     options.shareList = "LARK,,,5,GB,0\r\nNOPAGE,,,5,GB,0\r\n";
+    session.LabelSignals();  // listening from the start, as a panel does
     ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
 
     static const QRegularExpression updated(R"(^(.+) - \(LARK\) - Updated \d\d:\d\d$)");
@@ -238,6 +305,8 @@ TEST(PublishedLabel, CodeAndPriceAfterAnUpdateAndNoneInAnErrorState) {
     EXPECT_TRUE(session.WaitFor([&] { return session.Label(0) == "LARK " + price; }, 10s))
         << session.Label(0).toStdString();
     EXPECT_EQ(session.Label(1), "");
+    // The panel was told: the only label sent is the price's.
+    EXPECT_EQ(session.LabelSignals(), QStringList{"LARK " + price});
 }
 
 }  // namespace

@@ -96,6 +96,10 @@ void RegisterDBusMenuTypes() {
     qDBusRegisterMetaType<DBusMenuItemKeysList>();
     qDBusRegisterMetaType<DBusMenuEvent>();
     qDBusRegisterMetaType<DBusMenuEventList>();
+    // The signals are relayed by the type names they are declared with.
+    qRegisterMetaType<DBusMenuItemList>("quotelark::DBusMenuItemList");
+    qRegisterMetaType<DBusMenuItemKeysList>("quotelark::DBusMenuItemKeysList");
+    qRegisterMetaType<DBusMenuEventList>("quotelark::DBusMenuEventList");
 }
 
 DBusMenu::DBusMenu(int index, const PublishedTrayEvents& events, QObject* parent)

@@ -42,6 +42,7 @@ void RegisterStatusNotifierTypes() {
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<SniPixmapList>();
     qDBusRegisterMetaType<SniToolTip>();
+    qRegisterMetaType<SniPixmapList>("quotelark::SniPixmapList");
 }
 
 SniPixmapList PixmapsOf(const QIcon& icon) {
