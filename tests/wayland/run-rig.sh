@@ -248,11 +248,12 @@ publishes_menu() {
 }
 
 # Chooses the menu's nth entry (1 is the first: Refresh, Graph, Settings, About, Exit) with a
-# click: in waybar's menu (panel) or in the program's own (own, through the ContextMenu call, so
-# that the window cases do not hang on the panel's menu, which has cases of its own).
+# click: in waybar's menu (panel), in the program's own (own, through the ContextMenu call), or in
+# waybar's where the program publishes its menu and else in its own (any: the window cases do
+# not hang on the panel's menu, which has cases of its own).
 choose() {
     local entries count entry
-    if [ "$2" = panel ]; then
+    if [ "$2" = panel ] || { [ "$2" = any ] && publishes_menu; }; then
         entries=$(open_panel_menu) || return 1
     else
         entries=$(open_own_menu) || return 1
@@ -320,7 +321,7 @@ windows_case() {
     wait_for 20 icon_drawn
 
     # Graph: the second entry.
-    if choose 2 own && wait_for 20 windows_more_than 0; then
+    if choose 2 any && wait_for 20 windows_more_than 0; then
         sleep 1  # the growth's last step
         local chart
         chart=$(windows | awk '$5 < 300' | head -n 1)
@@ -348,7 +349,9 @@ windows_case() {
         fail "$mode: Graph showed no window"
     fi
 
-    # Settings: the third entry; the editor is modal, the chart window stays.
+    # Settings: the third entry, through the program's own menu (with the chart window open a
+    # panel's menu is not yet found reliably on the screenshots); the editor is modal, the chart
+    # window stays.
     local before
     before=$(window_count)
     if choose 3 own && wait_for 20 windows_more_than "$before"; then
