@@ -157,25 +157,21 @@ items() {
 }
 item_registered() { [ -n "$(items)" ]; }
 
-# The program's first item: its bus name and object path.
-item_property() {
+# dbus-send to the program's first item (its bus name and object path, as registered).
+to_item() {
     local item service path
     item=$(items | head -n 1)
     service=${item%%/*}
     path=/${item#*/}
     [ "$path" = "/$item" ] && path=/StatusNotifierItem
-    as_user dbus-send --session --print-reply --dest="$service" "$path" \
-        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem "string:$1" \
+    as_user dbus-send --session --print-reply --dest="$service" "$path" "$@"
+}
+item_property() {
+    to_item org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem "string:$1" \
         2>/dev/null | sed -n 's/^ *variant *\(object path\|string\) "\(.*\)"$/\2/p'
 }
 item_call() {
-    local item service path
-    item=$(items | head -n 1)
-    service=${item%%/*}
-    path=/${item#*/}
-    [ "$path" = "/$item" ] && path=/StatusNotifierItem
-    as_user dbus-send --session --print-reply --dest="$service" "$path" \
-        "org.kde.StatusNotifierItem.$1" int32:"$2" int32:"$3" >/dev/null 2>&1
+    to_item "org.kde.StatusNotifierItem.$1" int32:"$2" int32:"$3" >/dev/null 2>&1
 }
 
 windows() {
