@@ -42,13 +42,14 @@ note() { echo "  $*"; }
 
 # ---- the desktop --------------------------------------------------------------------------
 
-# Runs a command as the desktop's user, in the desktop's environment.
+# Runs a command as the desktop's user, in the desktop's environment (without GTK's
+# accessibility bus, which waybar would otherwise start and leave behind).
 as_user() {
     local become=()
     [ "$(id -u)" -eq 0 ] && become=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     "${become[@]}" env -i PATH=/usr/bin:/bin HOME="$rig/home" XDG_RUNTIME_DIR="$rig/run" \
         WAYLAND_DISPLAY=wayland-1 DBUS_SESSION_BUS_ADDRESS="unix:path=$rig/run/bus" \
-        LANG=C.UTF-8 "$@"
+        LANG=C.UTF-8 NO_AT_BRIDGE=1 "$@"
 }
 
 # Polls a command every 0.2 s until it succeeds or the seconds are up.
