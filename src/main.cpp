@@ -12,6 +12,7 @@
 #include "common/AlertSettings.h"
 #include "common/ProgramFiles.h"
 #include "common/SharedState.h"
+#include "common/Version.h"
 #include "platform/qt/EndSignals.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtConnectionState.h"
@@ -29,6 +30,7 @@
 #include "platform/qt/QtTicker.h"
 #include "platform/qt/QtTransfer.h"
 #include "platform/qt/QtTrayHost.h"
+#include "platform/qt/QtWindowTraits.h"
 #include "quotes/ShareUpdater.h"
 #include "settings/SettingsEditorQt.h"
 #include "sharelist/ShareList.h"
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName("quotelark");
+    // Every window carries the desktop entry's id, so panels and docks group them.
+    QApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setQuitOnLastWindowClosed(false);
 
     const ProgramPaths paths = ResolveProgramPaths();
@@ -82,15 +86,16 @@ int main(int argc, char** argv) {
 
     // The windows reach the controller, made below, through this pointer.
     MainController* controller = nullptr;
+    const WindowTraits windows = DesktopWindowTraits();
     SettingsEditorQt settingsEditor(
-        {state, shareList, dialogs, locale, [&controller] { controller->Restart(); }});
-    SplashWindowQt splash(
-        {state, clock, shell, paths.ProgramFile(kSplashPicture), addresses.UpdateSiteAddress},
-        paths.ProgramFile(kSplashHelper));
+        {state, shareList, dialogs, locale, [&controller] { controller->Restart(); }, windows});
+    SplashWindowQt splash({state, clock, shell, paths.ProgramFile(kSplashPicture),
+                           addresses.UpdateSiteAddress, windows},
+                          paths.ProgramFile(kSplashHelper));
     ChartWindowQt chart(
         {state, clock, files, charts,
          [&controller]() -> const std::vector<std::string>& { return controller->Shares(); },
-         [&controller] { return controller->UpdateRunning(); }});
+         [&controller] { return controller->UpdateRunning(); }, windows});
 
     MainController mainController({state, shareList, trayHost, trayIcons, shareUpdater, scheduler,
                                    connection, dialogs, process, timer1, settingsEditor, splash,

@@ -46,6 +46,12 @@ TwipsFrame RunSlideIn(Clock& clock, double screenWidth, double screenHeight, dou
     return frame;
 }
 
+SlideKind ChartSlideKind(const WindowTraits& traits) {
+    return traits.placesWindows ? SlideKind::BottomRight : SlideKind::GrowInPlace;
+}
+
+bool HoverCheckRuns(const WindowTraits& traits) { return traits.placesWindows; }
+
 PixelEdges HoverEdges(double windowLeftTwips, double windowTopTwips, const TwipsFrame& image,
                       double twipsPerPixelX, double twipsPerPixelY) {
     PixelEdges edges;

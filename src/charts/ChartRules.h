@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Windows.h"
 
 namespace quotelark {
 
@@ -45,6 +46,18 @@ TwipsFrame SlideGrow(const TwipsFrame& frame);
 TwipsFrame RunSlideIn(Clock& clock, double screenWidth, double screenHeight, double innerWidth,
                       double targetHeight, double stepSeconds,
                       const std::function<void(const TwipsFrame&)>& place);
+
+// How the chart window comes in. Where the program places its windows, it slides up flush with
+// the screen's bottom right; elsewhere the system has placed it, and it grows there to its own
+// size, each step keeping that size fixed so that tiling compositors float it.
+enum class SlideKind { BottomRight, GrowInPlace };
+SlideKind ChartSlideKind(const WindowTraits& traits);
+
+// Whether the 100 ms hover check reads the pointer's screen position: only where the program
+// places its windows (X11). In a Wayland session the position is not given (or is stale once
+// the pointer is over another program's window), and the viewer follows only the pointer
+// entering and leaving the chart picture, which it does on every desktop.
+bool HoverCheckRuns(const WindowTraits& traits);
 
 // The chart image's rectangle in screen pixels, as the hover check computes it.
 struct PixelEdges {

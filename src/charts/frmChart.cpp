@@ -1,5 +1,6 @@
 #include "charts/frmChart.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -17,13 +18,21 @@ constexpr int kWidthTwips = 2775;
 constexpr int kHeightTwips = 1815;
 const TwipsFrame kImageTwips{0, 315, 2775, 1470};
 const char* const kNextChartTip = "Double Click To Load Next Chart";
+// How long the viewer waits, after the pointer left the picture or the viewer, for it to come
+// onto the other.
+constexpr int kViewerLeaveMs = 150;
 }  // namespace
 
 frmChart::frmChart(ChartWindowServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), pointer_([] { return QCursor::pos(); }) {
     MakeBorderless(this);
     setWindowTitle(QStringLiteral("Share Graph"));
-    resize(TwipsRect(this, 0, 0, kWidthTwips, kHeightTwips).size());
+    const QSize ownSize = TwipsRect(this, 0, 0, kWidthTwips, kHeightTwips).size();
+    // Where the system places the window, a fixed size makes tiling compositors float it.
+    if (ChartSlideKind(services_.windows) == SlideKind::GrowInPlace)
+        setFixedSize(ownSize);
+    else
+        resize(ownSize);
     setFont(FormFont(QStringLiteral("Tahoma"), 9.75));
     Paint(this, QColor(192, 192, 192), Qt::black);
 
@@ -35,7 +44,7 @@ frmChart::frmChart(ChartWindowServices services, QWidget* parent)
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Paint(Label1, QColor(192, 192, 255), QColor(0, 0, 192));
     Label1->installEventFilter(this);
-    new DragHandle(Label1, this);
+    new DragHandle(Label1, this, services_.windows);
 
     lblClose = MakeCloseGlyph(this, 12);
     lblClose->setGeometry(TwipsRect(this, 2490, 30, 285, 210));
@@ -62,8 +71,8 @@ frmChart::frmChart(ChartWindowServices services, QWidget* parent)
 
     Timer1.setInterval(100);
     connect(&Timer1, &QTimer::timeout, this, &frmChart::HoverCheck);
-    Timer1.start();
-    CentreOnScreen(this);
+    StartHoverCheck();
+    CentreOnScreen(this, services_.windows);
 }
 
 frmChart::~frmChart() = default;
@@ -73,8 +82,23 @@ void frmChart::Activate() {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const double tpp = TwipsPerPixel(this);
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const double innerWidth = width() * tpp;
-    const double target = height() * tpp;
+    const QSize ownSize = TwipsRect(this, 0, 0, kWidthTwips, kHeightTwips).size();
+    const double innerWidth = ownSize.width() * tpp;
+    const double target = ownSize.height() * tpp;
+    if (ChartSlideKind(services_.windows) == SlideKind::GrowInPlace) {
+        // The system has placed the window: it grows where it is, its width kept, and ends at
+        // its own size.
+        RunSlideIn(services_.clock, area.width() * tpp, area.height() * tpp, innerWidth, target,
+                   slideStepSeconds_, [&](const TwipsFrame& frame) {
+                       const int h = static_cast<int>(std::lround(frame.height / tpp));
+                       setFixedSize(ownSize.width(), std::clamp(h, 1, ownSize.height()));
+                       if (isVisible()) repaint();
+                   });
+        setFixedSize(ownSize);
+        services_.state.ChartShown = Untyped::FromFlag(kTrue);
+        ShowChart();
+        return;
+    }
     setMinimumSize(0, 0);
     RunSlideIn(services_.clock, area.width() * tpp, area.height() * tpp, innerWidth, target,
                slideStepSeconds_, [&](const TwipsFrame& frame) {
@@ -104,7 +128,11 @@ void frmChart::ShowChart() {
         Label1->setText(QString::fromLocal8Bit(ChartCaption(state.ChartTitle, state.ChartPeriod)));
         Label1->repaint();
     }
-    Timer1.start();
+    StartHoverCheck();
+}
+
+void frmChart::StartHoverCheck() {
+    if (HoverCheckRuns(services_.windows)) Timer1.start();
 }
 
 void frmChart::NextChart() {
@@ -156,9 +184,18 @@ void frmChart::CloseChart() {
 }
 
 void frmChart::ShowViewer() {
-    if (viewer_) return;
-    viewer_ = std::make_unique<frmViewer>(services_.state, services_.files);
+    if (viewer_ || IsTrue(LoadingChart) || unloaded_) return;
+    viewer_ = std::make_unique<frmViewer>(services_.state, services_.files, services_.windows);
+    onViewer_ = false;
+    if (!services_.windows.placesWindows) {
+        // The system may put the viewer over the chart window and give it the pointer.
+        viewer_->installEventFilter(this);
+    }
     viewer_->show();
+}
+
+void frmChart::CloseViewerOnceLeft() {
+    if (!onPicture_ && !onViewer_) CloseViewer();
 }
 
 void frmChart::CloseViewer() { viewer_.reset(); }
@@ -168,11 +205,32 @@ void frmChart::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) Activate();
 }
 
+void frmChart::closeEvent(QCloseEvent* event) {
+    // Closed by the window manager (Alt+F4, a panel's close): the same as the close glyph.
+    event->ignore();
+    CloseChart();
+}
+
 void frmChart::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) NextChart();
 }
 
 bool frmChart::eventFilter(QObject* watched, QEvent* event) {
+    // The viewer follows the pointer entering and leaving the chart picture.
+    const bool enter = event->type() == QEvent::Enter;
+    const bool leave = event->type() == QEvent::Leave;
+    if (watched == Image1 && (enter || leave)) onPicture_ = enter;
+    if (viewer_ && watched == viewer_.get() && (enter || leave)) onViewer_ = enter;
+    if (watched == Image1 && enter) ShowViewer();
+    if (leave && (watched == Image1 || (viewer_ && watched == viewer_.get()))) {
+        if (services_.windows.placesWindows)
+            CloseViewer();
+        else
+            // Where the system placed the viewer over the chart, the pointer goes from the
+            // picture to the viewer: it closes once the pointer is on neither.
+            QTimer::singleShot(kViewerLeaveMs, this, &frmChart::CloseViewerOnceLeft);
+    }
+    if (viewer_ && watched == viewer_.get()) return false;
     if (event->type() != QEvent::MouseButtonDblClick) return false;
     if (watched == Image1) NextChart();
     // The title bar and the loading message take double-clicks without acting on them.

@@ -26,6 +26,7 @@ struct ChartWindowServices {
     ChartDownloader& downloader;
     std::function<const std::vector<std::string>&()> lstshares;  // the main controller's list
     std::function<bool()> updateRunning;  // a share update is waiting for its transfer
+    WindowTraits windows{};               // what the desktop lets the program do with its windows
 };
 
 // The small chart window: slides in at the bottom right, shows the current share's chart
@@ -45,6 +46,9 @@ class frmChart : public QWidget {
     // holds the transfer.
     void NextChart();
     // The 100 ms check: opens the viewer while the pointer is on the chart, closes it otherwise.
+    // Besides it, on every desktop, the pointer entering the chart picture opens the viewer and
+    // leaving it closes the viewer. Where the system places the windows and has put the viewer
+    // over the chart, the viewer closes once the pointer has left both.
     void HoverCheck();
     // The close glyph: ends the slide state, stops the hover check, closes the viewer and the
     // window.
@@ -69,18 +73,26 @@ class frmChart : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The 100 ms hover check runs where the pointer's screen position can be read.
+    void StartHoverCheck();
     void ShowViewer();
     void CloseViewer();
+    void CloseViewerOnceLeft();
 
     ChartWindowServices services_;
     std::unique_ptr<frmViewer> viewer_;
     std::function<QPoint()> pointer_;
     double slideStepSeconds_ = 0.008;
     bool unloaded_ = false;
+    // Where the pointer is: on the chart picture, on the viewer (where the system put the
+    // viewer over the chart window).
+    bool onPicture_ = false;
+    bool onViewer_ = false;
 };
 
 }  // namespace quotelark

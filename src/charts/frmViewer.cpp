@@ -16,11 +16,18 @@ QPixmap LoadChartPicture(FileSystem& files, const std::string& path) {
     return picture;
 }
 
-frmViewer::frmViewer(SharedState& state, FileSystem& files, QWidget* parent) : QWidget(parent) {
+frmViewer::frmViewer(SharedState& state, FileSystem& files, const WindowTraits& windows,
+                     QWidget* parent)
+    : QWidget(parent) {
     MakeBorderless(this);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    // Lying over the chart window, it leaves the pointer to the chart below (where the
+    // desktop honours this: X11, XWayland).
+    setWindowFlag(Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Where the system may put it over the chart window and give it the pointer, the chart
+    // window watches the pointer entering and leaving it.
+    if (windows.placesWindows) setAttribute(Qt::WA_TransparentForMouseEvents);
     setWindowTitle(QStringLiteral("Quotelark"));
     setFixedSize(TwipsRect(this, 0, 0, 6675, 4770).size());
     Paint(this, QColor(224, 224, 224), Qt::black);
@@ -40,7 +47,7 @@ frmViewer::frmViewer(SharedState& state, FileSystem& files, QWidget* parent) : Q
     Label1->setText(QString::fromLocal8Bit("Quotelark " + state.ChartTitle));
     Image1->setPixmap(
         LoadChartPicture(files, ChartFilePath(state.TempFolder.AsText(), state.CurrentShare)));
-    CentreOnScreen(this);
+    CentreOnScreen(this, windows);
 }
 
 }  // namespace quotelark

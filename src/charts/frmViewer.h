@@ -4,6 +4,7 @@
 
 #include "common/SharedState.h"
 #include "platform/FileSystem.h"
+#include "platform/Windows.h"
 
 namespace quotelark {
 
@@ -12,11 +13,13 @@ namespace quotelark {
 QPixmap LoadChartPicture(FileSystem& files, const std::string& path);
 
 // The full-size chart viewer: the chart file of the current share, stretched, under the title
-// "Quotelark <chart title>". It reads the file once, when it is made; it takes no input.
+// "Quotelark <chart title>". It reads the file once, when it is made; it takes no input, and the
+// pointer passes through it to whatever lies below.
 class frmViewer : public QWidget {
     Q_OBJECT
   public:
-    frmViewer(SharedState& state, FileSystem& files, QWidget* parent = nullptr);
+    frmViewer(SharedState& state, FileSystem& files, const WindowTraits& windows = {},
+              QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QLabel* Image1 = nullptr;

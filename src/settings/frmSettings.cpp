@@ -78,7 +78,7 @@ frmSettings::frmSettings(SettingsEditorServices services, QWidget* parent)
     txtRefresh->setText(QString::fromLatin1(kDefaultRefresh));
     list_.Load(services_.file);
     ShowList();
-    CentreOnScreen(this);
+    CentreOnScreen(this, services_.windows);
     txtShare->setFocus();
 }
 
@@ -97,7 +97,7 @@ void frmSettings::BuildLayout() {
     Label5->setFrameStyle(QFrame::Box | QFrame::Plain);
     Label5->setFont(FormFont(QStringLiteral("Arial"), 12));
     Paint(Label5, lightBlue, QColor(0, 0, 255));
-    new DragHandle(Label5, this);
+    new DragHandle(Label5, this, services_.windows);
 
     lblClose = MakeCloseGlyph(this, 15.75);
     lblClose->setGeometry(tw(2280, 45, 285, 285));

@@ -12,6 +12,7 @@
 #include "common/SharedState.h"
 #include "platform/Dialogs.h"
 #include "platform/Locale.h"
+#include "platform/Windows.h"
 #include "settings/EditorRules.h"
 #include "sharelist/ShareList.h"
 
@@ -38,6 +39,7 @@ struct SettingsEditorServices {
     Dialogs& dialogs;
     Locale& locale;
     std::function<void()> restartMain;  // reloads the main controller from the saved file
+    WindowTraits windows{};             // what the desktop lets the program do with its windows
 };
 
 // The settings editor: adds, edits, deletes and saves share entries. Shown modally; it is made

@@ -1,6 +1,8 @@
 // quotelark-splash: the splash and About window as a short-lived process of its own, started by
 // the program. Arguments: the seconds to stay, the message line, the picture file, the web site
-// address and the process id of the program that started it.
+// address and the process id of the program that started it. A line "again" on its standard
+// input (About chosen again while the window shows) brings the window forward with a fresh
+// deadline.
 #include <QApplication>
 #include <algorithm>
 #include <charconv>
@@ -10,13 +12,17 @@
 #include <string>
 
 #include "common/SharedState.h"
+#include "common/Version.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtShell.h"
+#include "platform/qt/QtWindowTraits.h"
+#include "splash/SplashRules.h"
 #include "splash/SplashWindowQt.h"
 #include "splash/frmSplash.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+#include <QSocketNotifier>
 #endif
 
 namespace {
@@ -55,6 +61,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName("quotelark");
+    QApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setQuitOnLastWindowClosed(false);
 
     SharedState state;
@@ -63,12 +70,38 @@ int main(int argc, char** argv) {
         static_cast<std::int16_t>(std::clamp<long long>(seconds, INT16_MIN, INT16_MAX));
     QtClock clock;
     QtShell shell;
-    frmSplash splash({state, clock, shell, argv[3], argv[4]});
+    frmSplash splash({state, clock, shell, argv[3], argv[4], DesktopWindowTraits()});
     splash.show();
     splash.repaint();
+    SplashDeadline deadline(clock, state.SplashSeconds);
+
+#ifdef Q_OS_UNIX
+    // The program's requests, one a line; the end of the input only stops the reading.
+    QSocketNotifier requests(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&requests, &QSocketNotifier::activated, &splash, [&] {
+        char bytes[256];
+        const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got <= 0) {
+            requests.setEnabled(false);
+            return;
+        }
+        pending.append(bytes, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line + "\n" != kSplashAgain) continue;
+            deadline.Restart(state.SplashSeconds);
+            splash.show();
+            splash.raise();
+            splash.activateWindow();
+        }
+        if (pending.size() > 1024) pending.clear();  // no request is that long
+    });
+#endif
 
     // The timed wait: a click may hide the window earlier, the process still ends at the
     // deadline, which is what the program waits for at start-up.
-    WaitOutSplash(clock, state.SplashSeconds, [programPid] { return ProgramGone(programPid); });
+    WaitOutSplash(deadline, [programPid] { return ProgramGone(programPid); });
     return 0;
 }

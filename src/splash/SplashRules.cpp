@@ -11,9 +11,18 @@ SplashDeadline::SplashDeadline(Clock& clock, std::int16_t seconds)
 
 bool SplashDeadline::Passed() { return clock_.MonotonicSeconds() >= deadline_; }
 
+void SplashDeadline::Restart(std::int16_t seconds) {
+    deadline_ = clock_.MonotonicSeconds() + seconds;
+}
+
 void RunTimedWait(Clock& clock, std::int16_t seconds, const std::function<void()>& handleEvents,
                   const std::function<bool()>& ended) {
     SplashDeadline deadline(clock, seconds);
+    RunTimedWait(deadline, handleEvents, ended);
+}
+
+void RunTimedWait(SplashDeadline& deadline, const std::function<void()>& handleEvents,
+                  const std::function<bool()>& ended) {
     do {
         handleEvents();
     } while (!deadline.Passed() && !(ended && ended()));

@@ -16,6 +16,8 @@ class SplashDeadline {
   public:
     SplashDeadline(Clock& clock, std::int16_t seconds);
     bool Passed();
+    // About chosen while the window shows: a fresh deadline, the seconds from now.
+    void Restart(std::int16_t seconds);
 
   private:
     Clock& clock_;
@@ -25,6 +27,9 @@ class SplashDeadline {
 // The timed wait: lets pending events run (handleEvents) until the deadline has passed, or
 // until `ended` (when given) says the wait has no reason to go on.
 void RunTimedWait(Clock& clock, std::int16_t seconds, const std::function<void()>& handleEvents,
+                  const std::function<bool()>& ended = {});
+// The same wait up to a deadline that may be restarted meanwhile.
+void RunTimedWait(SplashDeadline& deadline, const std::function<void()>& handleEvents,
                   const std::function<bool()>& ended = {});
 
 }  // namespace quotelark

@@ -27,11 +27,20 @@ void WaitOutSplash(Clock& clock, std::int16_t seconds, const std::function<bool(
         clock, seconds, [&loop] { loop.processEvents(QEventLoop::WaitForMoreEvents); }, ended);
 }
 
+void WaitOutSplash(SplashDeadline& deadline, const std::function<bool()>& ended) {
+    QEventLoop loop;
+    QTimer wake;
+    wake.start(kCheckMs);
+    RunTimedWait(
+        deadline, [&loop] { loop.processEvents(QEventLoop::WaitForMoreEvents); }, ended);
+}
+
 QProcess* SplashWindowQt::StartHelper() {
     if (helperProgram_.empty()) return nullptr;
     auto* helper = new QProcess(QCoreApplication::instance());
+    // Its output goes where the program's goes; its input is a pipe from the program (About
+    // chosen again while the window shows).
     helper->setProcessChannelMode(QProcess::ForwardedChannels);
-    helper->setInputChannelMode(QProcess::ForwardedInputChannel);
     // Each value is one argument of its own; no shell ever sees them.
     helper->start(QString::fromLocal8Bit(helperProgram_),
                   {QString::number(services_.state.SplashSeconds),
@@ -72,16 +81,36 @@ void SplashWindowQt::ShowModal() {
 }
 
 void SplashWindowQt::ShowModeless() {
+    if (aboutHelper_ && aboutHelper_->state() == QProcess::Running) {
+        aboutHelper_->write(kSplashAgain);
+        if (aboutLimit_) aboutLimit_->start(HelperLimitMs());
+        return;
+    }
+    if (aboutWindow_) {
+        aboutDeadline_->Restart(services_.state.SplashSeconds);
+        aboutWindow_->show();
+        aboutWindow_->raise();
+        aboutWindow_->activateWindow();
+        return;
+    }
     if (QProcess* helper = StartHelper()) {
+        aboutHelper_ = helper;
         QObject::connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
-        QTimer::singleShot(HelperLimitMs(), helper, [helper] { helper->kill(); });
+        // The process is ended when it outlives its time by far; About again gives it more.
+        auto* limit = new QTimer(helper);
+        limit->setSingleShot(true);
+        QObject::connect(limit, &QTimer::timeout, helper, [helper] { helper->kill(); });
+        limit->start(HelperLimitMs());
+        aboutLimit_ = limit;
         return;
     }
     auto* splash = new frmSplash(services_);
+    aboutWindow_ = splash;
     splash->show();
     splash->repaint();
     auto deadline =
         std::make_shared<SplashDeadline>(services_.clock, services_.state.SplashSeconds);
+    aboutDeadline_ = deadline;
     auto* check = new QTimer(splash);
     QObject::connect(check, &QTimer::timeout, splash, [splash, deadline] {
         if (deadline->Passed()) splash->deleteLater();

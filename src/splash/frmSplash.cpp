@@ -57,7 +57,7 @@ frmSplash::frmSplash(SplashServices services, QWidget* parent)
     Label3->setCursor(Qt::PointingHandCursor);
     new ClickFilter(Label3, [this] { services_.shell.OpenAddress(services_.updateSiteAddress); });
 
-    new DragHandle(this, this);
+    new DragHandle(this, this, services_.windows, HandOver::AtFirstMove);
 
     // Load: the message line, then the version label.
     Label3->setText(QString::fromLocal8Bit(services_.state.SplashText));
@@ -70,7 +70,7 @@ frmSplash::frmSplash(SplashServices services, QWidget* parent)
     versionPlace.setLeft(std::max(
         0, std::min(versionPlace.left(), versionPlace.right() - Label1->sizeHint().width())));
     Label1->setGeometry(versionPlace);
-    CentreOnScreen(this);
+    CentreOnScreen(this, services_.windows);
 }
 
 void frmSplash::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -7,6 +7,7 @@
 #include "common/SharedState.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
+#include "platform/Windows.h"
 
 namespace quotelark {
 
@@ -17,6 +18,7 @@ struct SplashServices {
     Shell& shell;
     std::string picturePath;        // "splash.jpg" in the program folder
     std::string updateSiteAddress;  // opened by a click on the message line
+    WindowTraits windows{};         // what the desktop lets the program do with its windows
 };
 
 // The splash and About window: the program's picture, its version and one message line.

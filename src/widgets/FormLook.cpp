@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 #include "common/DragRule.h"
@@ -48,7 +49,8 @@ void Paint(QWidget* widget, const QColor& background, const QColor& text) {
 
 void MakeBorderless(QWidget* window) { window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint); }
 
-void CentreOnScreen(QWidget* window) {
+void CentreOnScreen(QWidget* window, const WindowTraits& traits) {
+    if (!traits.placesWindows) return;
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     QRect area = screen->geometry();
@@ -89,7 +91,11 @@ bool ClickFilter::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-DragHandle::DragHandle(QWidget* handle, QWidget* window) : QObject(handle), window_(window) {
+DragHandle::DragHandle(QWidget* handle, QWidget* window, const WindowTraits& traits,
+                       HandOver handOver)
+    : QObject(handle), window_(window) {
+    drag_.systemMove = traits.systemMove;
+    drag_.handOver = handOver;
     handle->installEventFilter(this);
 }
 
@@ -103,11 +109,30 @@ static int ButtonState(Qt::MouseButtons buttons) {
 }
 
 bool DragHandle::eventFilter(QObject*, QEvent* event) {
-    if (event->type() != QEvent::MouseMove) return false;
+    DragEvent kind;
+    if (event->type() == QEvent::MouseButtonPress) {
+        drag_.handedOver = false;
+        kind = DragEvent::Press;
+    } else if (event->type() == QEvent::MouseMove) {
+        kind = DragEvent::Move;
+    } else {
+        return false;
+    }
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (!DragsWindow(ButtonState(mouse->buttons()))) return false;
-    window_->move(window_->pos() + mouse->position().toPoint());
-    return true;
+    switch (DragFor(drag_, kind, ButtonState(mouse->buttons()))) {
+        case DragAction::FollowPointer:
+            window_->move(window_->pos() + mouse->position().toPoint());
+            return true;
+        case DragAction::SystemMove:
+            // The press goes on to the window as before; the system then moves the window
+            // until the button is released.
+            drag_.handedOver = true;
+            if (QWindow* handle = window_->windowHandle()) handle->startSystemMove();
+            return false;
+        case DragAction::None:
+            return false;
+    }
+    return false;
 }
 
 }  // namespace quotelark

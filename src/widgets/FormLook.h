@@ -10,6 +10,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "common/DragRule.h"
+#include "platform/Windows.h"
+
 namespace quotelark {
 
 // Twips per pixel: 15 at 96 dots per inch, following the screen's logical dots per inch.
@@ -27,7 +30,9 @@ void Paint(QWidget* widget, const QColor& background, const QColor& text);
 
 // Frameless, out of the taskbar.
 void MakeBorderless(QWidget* window);
-void CentreOnScreen(QWidget* window);
+// Centres the window on its screen where the program places its windows; elsewhere the system
+// places it, and it is left where the system puts it.
+void CentreOnScreen(QWidget* window, const WindowTraits& traits);
 
 // The close glyph: a boxed cross.
 QLabel* MakeCloseGlyph(QWidget* parent, double pointSize);
@@ -47,18 +52,22 @@ class ClickFilter : public QObject {
     std::function<void()> onClick_;
 };
 
-// Moves the window while exactly the left button is held over the handle: each move adds the
-// pointer's position within the handle to the window's left and top.
+// Moves the window while exactly the left button is held over the handle. Where the program
+// moves its own windows, each move adds the pointer's position within the handle to the
+// window's left and top; where the system moves windows, the drag is handed to it (at the press,
+// or at the first move for a handle whose click does something of its own).
 class DragHandle : public QObject {
     Q_OBJECT
   public:
-    DragHandle(QWidget* handle, QWidget* window);
+    DragHandle(QWidget* handle, QWidget* window, const WindowTraits& traits,
+               HandOver handOver = HandOver::AtPress);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* window_;
+    DragCase drag_;
 };
 
 }  // namespace quotelark

@@ -75,6 +75,17 @@ TEST(SlideIn, WaitsForTheClockBetweenSteps) {
     EXPECT_GT(clock.monotonic - 1000.0, 2 * 0.001);
 }
 
+TEST(ChartPlacement, SlidesAndReadsThePointerOnlyWhereTheProgramPlacesItsWindows) {
+    WindowTraits x11;
+    WindowTraits wayland;
+    wayland.placesWindows = false;
+    wayland.systemMove = true;
+    EXPECT_EQ(ChartSlideKind(x11), SlideKind::BottomRight);
+    EXPECT_EQ(ChartSlideKind(wayland), SlideKind::GrowInPlace);
+    EXPECT_TRUE(HoverCheckRuns(x11));
+    EXPECT_FALSE(HoverCheckRuns(wayland));
+}
+
 TEST(HoverCheck, EdgesAreStrict) {
     // Window at 1000, 600 px (15 twips a pixel); image 0, 315 / 2775 x 1470 twips:
     // left 1000, right 1185, top 621, bottom 719.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
@@ -229,6 +230,86 @@ TEST_F(ChartWindowTest, CloseGlyphEndsEverything) {
     EXPECT_FALSE(chart.Timer1.isActive());
     EXPECT_EQ(chart.Viewer(), nullptr);
     EXPECT_TRUE(chart.Unloaded());
+}
+
+// Alt+F4 or a panel's close: the same end as the close glyph, and the next Graph slides in.
+TEST_F(ChartWindowTest, ClosedByTheWindowManagerEndsLikeTheCloseGlyph) {
+    ChartWindowQt window(Services());
+    window.Show();
+    QPointer<frmChart> chart = window.Current();
+    ASSERT_NE(chart, nullptr);
+    QPoint inside = chart->frameGeometry().topLeft() + chart->Image1->geometry().center();
+    chart->SetPointerSource([&] { return inside; });
+    chart->HoverCheck();
+    ASSERT_NE(chart->Viewer(), nullptr);
+    chart->move(5, 5);
+
+    chart->close();  // what the window system's close request becomes
+    EXPECT_FALSE(state.ChartShown.AsFlag());
+    EXPECT_FALSE(chart->Timer1.isActive());
+    EXPECT_EQ(chart->Viewer(), nullptr);
+    EXPECT_TRUE(chart->Unloaded());
+    EXPECT_FALSE(chart->isVisible());
+    EXPECT_EQ(window.Current(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chart.isNull());
+
+    window.Show();  // slides in again, at the bottom right
+    ASSERT_NE(window.Current(), nullptr);
+    EXPECT_TRUE(state.ChartShown.AsFlag());
+    EXPECT_NE(window.Current()->pos(), QPoint(5, 5));
+}
+
+TEST_F(ChartWindowTest, TheViewerFollowsThePointerEnteringAndLeavingThePicture) {
+    frmChart chart(Services());
+    chart.SetPointerSource([] { return QPoint(-1000, -1000); });  // never over the chart
+    chart.Timer1.stop();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(chart.Image1, &enter);
+    ASSERT_NE(chart.Viewer(), nullptr);
+    EXPECT_TRUE(chart.Viewer()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    QCoreApplication::sendEvent(chart.Image1, &leave);
+    EXPECT_EQ(chart.Viewer(), nullptr);
+    // Entering the title does nothing; nor does the picture while a chart is loading.
+    QCoreApplication::sendEvent(chart.Label1, &enter);
+    EXPECT_EQ(chart.Viewer(), nullptr);
+    chart.LoadingChart = kTrue;
+    QCoreApplication::sendEvent(chart.Image1, &enter);
+    EXPECT_EQ(chart.Viewer(), nullptr);
+}
+
+// Where the system places the windows (a Wayland session): the chart window floats at its own
+// fixed size and grows where it was put; the viewer follows enter and leave alone; the title's
+// drag is the system's move, so the program moves nothing itself.
+TEST_F(ChartWindowTest, WhereTheSystemPlacesWindowsTheChartGrowsInPlaceAtItsOwnSize) {
+    ChartWindowServices services = Services();
+    services.windows.placesWindows = false;
+    services.windows.systemMove = true;
+    frmChart chart(services);
+    const QSize own = TwipsRect(&chart, 0, 0, 2775, 1815).size();
+    EXPECT_EQ(chart.minimumSize(), own);
+    EXPECT_EQ(chart.maximumSize(), own);
+    EXPECT_FALSE(chart.Timer1.isActive());
+
+    chart.SetSlideStepSeconds(0.001);
+    chart.move(40, 30);
+    chart.show();
+    chart.Activate();
+    EXPECT_EQ(chart.pos(), QPoint(40, 30));
+    EXPECT_EQ(chart.size(), own);
+    EXPECT_EQ(chart.maximumSize(), own);
+    EXPECT_TRUE(state.ChartShown.AsFlag());
+    EXPECT_FALSE(chart.Timer1.isActive());  // ShowChart starts no hover check either
+
+    testing::MoveHeld(chart.Label1, {30, 7}, Qt::LeftButton);
+    EXPECT_EQ(chart.pos(), QPoint(40, 30));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(chart.Image1, &enter);
+    ASSERT_NE(chart.Viewer(), nullptr);
+    chart.CloseChart();
+    EXPECT_EQ(chart.Viewer(), nullptr);
 }
 
 TEST_F(ChartWindowTest, TitleBarDragsOnlyWithTheLeftButtonAlone) {

@@ -185,6 +185,7 @@ struct DesktopSession::Impl {
         env.insert("DISPLAY", display);
         env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
         env.remove("WAYLAND_DISPLAY");
+        env.remove("XDG_SESSION_TYPE");
         env.remove("XAUTHORITY");
         env.remove("XDG_CURRENT_DESKTOP");
         env.remove("QT_QPA_PLATFORMTHEME");
@@ -687,6 +688,16 @@ bool DesktopSession::MovePointer(int x, int y) {
 
 bool DesktopSession::ClickButton(int button) {
     return d->ready && d->RunHelper("xdotool", {"click", QString::number(button)}, nullptr);
+}
+
+bool DesktopSession::CloseWindow(const QString& window) {
+    return d->ready && d->RunHelper(QUOTELARK_E2E_WMCLOSE, {window}, nullptr);
+}
+
+bool DesktopSession::MoveWindow(const QString& window, int x, int y) {
+    return d->ready &&
+           d->RunHelper("xdotool", {"windowmove", window, QString::number(x), QString::number(y)},
+                        nullptr);
 }
 
 QRect DesktopSession::WindowGeometry(const QString& window) {

@@ -174,6 +174,10 @@ class DesktopSession {
     bool ClickButton(int button);
     // A window's place and size on the screen; an empty rectangle when it cannot be read.
     QRect WindowGeometry(const QString& window);
+    // Asks a window to close as a window manager does (Alt+F4, a panel's close).
+    bool CloseWindow(const QString& window);
+    // Moves a window's top-left corner to x, y.
+    bool MoveWindow(const QString& window, int x, int y);
     // The X windows that are mapped (visible) right now; a pop-up menu adds one.
     QStringList VisibleWindows();
     // The whole screen.

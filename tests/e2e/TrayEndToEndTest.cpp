@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <chrono>
 
 #include "DesktopSession.h"
 
@@ -86,6 +88,80 @@ TEST_F(TrayEndToEnd, AboutAndGraphFromTheMenuOpenTheirWindows) {
             10s))
             << name;
     }
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// Closed by the window manager, the chart window ends as after its close glyph: no viewer opens
+// over the place where it was, and the next Graph slides it in afresh at the bottom right.
+TEST_F(TrayEndToEnd, AChartWindowClosedByTheWindowManagerEndsAsAfterItsCloseGlyph) {
+    auto graph = [&]() -> QString {
+        const QStringList before = session.VisibleWindows();
+        if (!MenuOpens(0)) return {};
+        const QStringList menu = NewWindows(before);
+        if (!session.PressKeys({"Down", "Down", "Return"})) return {};
+        QString shown;
+        session.WaitFor(
+            [&] {
+                const QStringList now = NewWindows(before);
+                if (now.size() == 1 && !menu.contains(now[0])) shown = now[0];
+                return !shown.isEmpty();
+            },
+            10s);
+        return shown;
+    };
+    const QStringList before = session.VisibleWindows();
+    const QString chart = graph();
+    ASSERT_FALSE(chart.isEmpty());
+    session.Pump(1s);  // the slide's last step
+    const QRect slid = session.WindowGeometry(chart);
+    ASSERT_FALSE(slid.isEmpty());
+    ASSERT_TRUE(session.MoveWindow(chart, 40, 40));
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return session.WindowGeometry(chart).topLeft() == QPoint(40, 40); }, 10s));
+
+    ASSERT_TRUE(session.CloseWindow(chart));
+    ASSERT_TRUE(session.WaitFor([&] { return session.VisibleWindows() == before; }, 10s));
+    // The pointer over the empty place where the chart picture was: no viewer comes up.
+    ASSERT_TRUE(session.MovePointer(40 + slid.width() / 2, 40 + slid.height() / 2));
+    session.Pump(1500ms);
+    EXPECT_EQ(session.VisibleWindows(), before);
+    ASSERT_TRUE(session.MovePointer(1, 1));
+
+    const QString again = graph();
+    ASSERT_FALSE(again.isEmpty());
+    session.Pump(1s);
+    const QRect place = session.WindowGeometry(again);
+    EXPECT_EQ(place.right(), slid.right());  // slid in at the bottom right, not left at 40, 40
+    EXPECT_EQ(place.bottom(), slid.bottom());
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// About chosen while its window shows brings that window forward with a fresh deadline: one
+// About window at most.
+TEST_F(TrayEndToEnd, AboutChosenAgainWhileItShowsKeepsOneWindowWithAFreshDeadline) {
+    const QStringList before = session.VisibleWindows();
+    auto about = [&] { return MenuOpens(0) && session.PressKeys({"Up", "Up", "Return"}); };
+    ASSERT_TRUE(about());
+    ASSERT_TRUE(session.WaitFor([&] { return NewWindows(before).size() == 1; }, 10s));
+    const QStringList first = NewWindows(before);
+    session.Pump(3s);
+    const auto chosenAgain = std::chrono::steady_clock::now();  // no later than the choice
+    ASSERT_TRUE(about());
+    // The menu has gone; the one window stays the only one.
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            session.Pump(300ms);
+            return NewWindows(before).size() == 1;
+        },
+        10s));
+    EXPECT_EQ(NewWindows(before), first);
+    // Its deadline is 10 s from the second About at the earliest: 8 s on it still shows.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        8s - (std::chrono::steady_clock::now() - chosenAgain));
+    session.Pump(std::max(left, std::chrono::milliseconds(0)));
+    EXPECT_EQ(NewWindows(before), first);
+    // And it still goes by itself.
+    EXPECT_TRUE(session.WaitFor([&] { return NewWindows(before).isEmpty(); }, 30s));
     EXPECT_TRUE(session.ProgramRunning());
 }
 

@@ -32,6 +32,26 @@ TEST(SplashRules, DeadlineIsReachedAfterTheSecondsAndNotBefore) {
     EXPECT_TRUE(deadline.Passed());
 }
 
+TEST(SplashRules, ARestartedDeadlineCountsItsSecondsFromTheRestart) {
+    fakes::FakeClock clock;
+    SplashDeadline deadline(clock, 10);
+    clock.Advance(9);
+    deadline.Restart(10);
+    clock.Advance(9.999);
+    EXPECT_FALSE(deadline.Passed());
+    clock.Advance(0.001);
+    EXPECT_TRUE(deadline.Passed());
+
+    // The wait up to such a deadline runs on until the restarted one has passed.
+    SplashDeadline waited(clock, 2);
+    int rounds = 0;
+    RunTimedWait(waited, [&] {
+        if (++rounds == 3) waited.Restart(2);
+        clock.Advance(0.5);
+    });
+    EXPECT_EQ(rounds, 3 + 3);
+}
+
 TEST(SplashRules, TimedWaitHandlesEventsUntilTheDeadlineFixedAtTheStart) {
     fakes::FakeClock clock;
     std::int16_t splashSeconds = 2;
@@ -152,6 +172,42 @@ TEST_F(SplashWindowTest, ModelessSplashReturnsAtOnceAndClosesItselfLater) {
     EXPECT_EQ(OpenSplashes(), 0);
 }
 
+TEST_F(SplashWindowTest, AboutWhileTheWindowShowsBringsItForwardWithAFreshDeadline) {
+    SplashWindowQt window(Services());
+    auto runEvents = [] {
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    window.ShowModeless();
+    clock.Advance(8);
+    window.ShowModeless();
+    EXPECT_EQ(OpenSplashes(), 1);
+    clock.Advance(8);  // past the first deadline, not the second
+    runEvents();
+    EXPECT_EQ(OpenSplashes(), 1);
+
+    // Clicked away and chosen again before it is gone: the same window shows again.
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<frmSplash*>(w)) shown = w;
+    ASSERT_NE(shown, nullptr);
+    shown->hide();
+    window.ShowModeless();
+    EXPECT_EQ(OpenSplashes(), 1);
+
+    clock.Advance(10);
+    runEvents();
+    EXPECT_EQ(OpenSplashes(), 0);
+    // Once it has gone, About opens a new one.
+    window.ShowModeless();
+    EXPECT_EQ(OpenSplashes(), 1);
+    clock.Advance(10);
+    runEvents();
+    EXPECT_EQ(OpenSplashes(), 0);
+}
+
 // The window in a process of its own.
 class SplashHelperTest : public SplashWindowTest {
   protected:
@@ -188,6 +244,29 @@ TEST_F(SplashHelperTest, ModelessSplashReturnsAtOnceAndOpensNothingHere) {
     ASSERT_EQ(helpers.size(), 1);
     EXPECT_EQ(helpers[0]->state(), QProcess::Running);
     delete helpers[0];
+}
+
+TEST_F(SplashHelperTest, AboutWhileTheWindowShowsStartsNoSecondProcess) {
+    SplashWindowQt window(Services(), helper);
+    window.ShowModeless();
+    window.ShowModeless();
+    const auto helpers = QCoreApplication::instance()->findChildren<QProcess*>();
+    ASSERT_EQ(helpers.size(), 1);
+    EXPECT_EQ(helpers[0]->state(), QProcess::Running);
+    delete helpers[0];
+}
+
+TEST_F(SplashHelperTest, AgainOnItsInputGivesTheHelperAFreshDeadline) {
+    QProcess again;
+    again.start(QString::fromStdString(helper), Arguments("3", QCoreApplication::applicationPid()));
+    ASSERT_TRUE(again.waitForStarted());
+    EXPECT_FALSE(again.waitForFinished(2000));
+    // Read no earlier than now, the fresh deadline lies 3 s ahead: not over within 2 s.
+    again.write(kSplashAgain);
+    EXPECT_FALSE(again.waitForFinished(2000));
+    // And it still ends by itself.
+    EXPECT_TRUE(again.waitForFinished(30000));
+    EXPECT_EQ(again.exitCode(), 0);
 }
 
 TEST_F(SplashHelperTest, WithoutTheHelperTheWindowOpensHere) {
