@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -105,6 +106,7 @@ struct DesktopSession::Impl {
     QProcess bus;
     QProcess server;
     QProcess program;
+    QProcess tray;
     QByteArray programOutput;
     QString display;
     QString busAddress;
@@ -149,7 +151,7 @@ struct DesktopSession::Impl {
         return true;
     }
 
-    bool StartBus() {
+    bool StartBus(bool withWatcher) {
         const QString folder = root.filePath("bus");
         QDir().mkpath(folder);
         QFile config(root.filePath("bus.conf"));
@@ -172,6 +174,7 @@ struct DesktopSession::Impl {
             error = "cannot connect to the private bus: " + connection->lastError().message();
             return false;
         }
+        if (!withWatcher) return true;
         watcher = std::make_unique<StatusNotifierWatcher>(*connection);
         if (!watcher->Publish()) {
             error = "cannot publish the watcher: " + connection->lastError().message();
@@ -219,6 +222,14 @@ struct DesktopSession::Impl {
             return false;
         }
         return true;
+    }
+
+    // trayer's panel window, the parent of its icons' sockets; "" while it does not show.
+    QString TrayPanel() {
+        QByteArray found;
+        if (!RunHelper("xdotool", {"search", "--onlyvisible", "--classname", "^panel$"}, &found))
+            return {};  // xdotool ends with 1 when nothing matches
+        return QString::fromUtf8(found).section('\n', 0, 0).trimmed();
     }
 
     QDBusMessage GetProperty(int index, const char* name) {
@@ -313,18 +324,19 @@ struct DesktopSession::Impl {
     }
 };
 
-DesktopSession::DesktopSession() : d(std::make_unique<Impl>()) {
+DesktopSession::DesktopSession(const SessionOptions& options) : d(std::make_unique<Impl>()) {
     EnsureApplication();
     if (!d->root.isValid()) {
         d->error = "no temporary folder";
         return;
     }
-    d->ready = d->StartXServer() && d->StartBus();
+    d->ready = d->StartXServer() && d->StartBus(options.withWatcher);
 }
 
 DesktopSession::~DesktopSession() {
     Impl::Stop(d->program);
     Impl::Stop(d->server);
+    Impl::Stop(d->tray);
     d->watcher.reset();
     d->notifications.reset();
     d->menuSignals.reset();
@@ -376,6 +388,53 @@ int DesktopSession::QuoteServerPort() const {
 }
 
 void DesktopSession::StopQuoteServer() { Impl::Stop(d->server); }
+
+bool DesktopSession::StartXEmbedTray() {
+    if (!d->ready) return false;
+    if (d->tray.state() != QProcess::NotRunning) return true;
+    d->tray.setProcessEnvironment(d->HelperEnvironment());
+    d->tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    d->tray.setStandardOutputFile(QProcess::nullDevice());
+    d->tray.start("trayer",
+                  {"--edge", "top", "--align", "left", "--widthtype", "request", "--height", "32",
+                   "--SetDockType", "false", "--SetPartialStrut", "false"});
+    if (!d->tray.waitForStarted(10000)) {
+        d->error = "trayer did not start: " + d->tray.errorString();
+        return false;
+    }
+    // Its panel window (instance "panel") shows once the tray holds the system tray selection.
+    if (!WaitFor(
+            [&] { return d->tray.state() != QProcess::NotRunning && !d->TrayPanel().isEmpty(); })) {
+        d->error = "trayer's panel did not show";
+        return false;
+    }
+    return true;
+}
+
+std::vector<EmbeddedIcon> DesktopSession::EmbeddedIcons() {
+    const QString panelWindow =
+        d->ready && d->tray.state() != QProcess::NotRunning ? d->TrayPanel() : QString();
+    QByteArray tree;
+    if (panelWindow.isEmpty() || !d->RunHelper("xwininfo", {"-tree", "-id", panelWindow}, &tree))
+        return {};
+    // The panel holds one socket window per icon (without a class), and each socket the
+    // client's icon window, which has one:
+    //      0x400020 "quotelark": ("quotelark" "quotelark")  22x30+0+0  +1+1
+    static const QRegularExpression line(
+        R"re(^\s+(0x[0-9a-f]+) .*\("[^"]*" "([^"]+)"\)\s+(\d+)x(\d+)\S*\s+\+(-?\d+)\+(-?\d+)\s*$)re");
+    std::vector<EmbeddedIcon> icons;
+    for (const QString& text : QString::fromUtf8(tree).split('\n')) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (!match.hasMatch()) continue;
+        icons.push_back({match.captured(1), match.captured(2),
+                         QRect(match.captured(5).toInt(), match.captured(6).toInt(),
+                               match.captured(3).toInt(), match.captured(4).toInt())});
+    }
+    std::sort(icons.begin(), icons.end(), [](const EmbeddedIcon& a, const EmbeddedIcon& b) {
+        return a.geometry.x() < b.geometry.x();
+    });
+    return icons;
+}
 
 bool DesktopSession::StartNotificationService() {
     if (!d->ready) return false;

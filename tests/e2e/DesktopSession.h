@@ -73,12 +73,27 @@ struct ProgramOptions {
     QMap<QString, QString> environment;
 };
 
+// How the private desktop is made.
+struct SessionOptions {
+    // Whether a StatusNotifierItem watcher (with its host) lives on the private bus. Without
+    // it the desktop offers only an XEmbed tray, when one is started (StartXEmbedTray()).
+    bool withWatcher = true;
+};
+
+// A window trayer holds in its panel: one tray icon of an XEmbed client.
+struct EmbeddedIcon {
+    QString window;     // the X window id, as xwininfo prints it ("0x400020")
+    QString className;  // the class of its WM_CLASS, "quotelark" for the program's icons
+    QRect geometry;     // its place and size on the screen
+};
+
 class MenuSignals;
 
 class DesktopSession {
   public:
-    // Starts Xvfb, the private bus and the watcher. Check Ready() (and Error()) afterwards.
-    DesktopSession();
+    // Starts Xvfb, the private bus and (unless told not to) the watcher. Check Ready() (and
+    // Error()) afterwards.
+    explicit DesktopSession(const SessionOptions& options = {});
     // Ends the program, the quote server, the bus and the X server.
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
@@ -103,6 +118,12 @@ class DesktopSession {
     // desktop has none. Received() holds the notifications in the order they came.
     bool StartNotificationService();
     std::vector<Notification> Notifications();
+
+    // An XEmbed system tray (trayer) along the top edge of the screen, from its left end; true
+    // once its panel shows. Start it before the program, as a desktop's panel is.
+    bool StartXEmbedTray();
+    // The icon windows embedded in the tray's panel, left to right; empty without a tray.
+    std::vector<EmbeddedIcon> EmbeddedIcons();
 
     // Copies the program folder, writes quotelark.dat and quotelark.ini and starts the program
     // on the private display and bus, with a private HOME, XDG_RUNTIME_DIR and XDG_CONFIG_HOME.
