@@ -8,9 +8,13 @@ jobs=$(nproc)
 
 run_suite() {
     local dir=$1; shift
+    local start=$SECONDS
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
+    echo "test.sh: building $dir took $((SECONDS - start)) s"
+    start=$SECONDS
     (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600)
+    echo "test.sh: the tests of $dir took $((SECONDS - start)) s"
 }
 
 # ---- read-only folder tests as an unprivileged user ------------------------------------------
