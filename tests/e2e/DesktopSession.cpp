@@ -647,6 +647,10 @@ bool DesktopSession::RestartWatcher() {
     return true;
 }
 
+bool DesktopSession::DropItem(int index) {
+    return d->ready && d->watcher && d->watcher->DropItem(index);
+}
+
 QString DesktopSession::MenuPath(int index) {
     return d->watcher ? d->PropertyValue(index, "Menu").value<QDBusObjectPath>().path() : QString();
 }

@@ -170,6 +170,9 @@ class DesktopSession {
     // Ends the session's watcher and starts a new one, as a panel that restarts does: the items
     // are forgotten until they register again.
     bool RestartWatcher();
+    // The watcher forgets the item at this place while it stays on the bus, and announces it as
+    // unregistered (GNOME's AppIndicator extension does so now and then). False without one.
+    bool DropItem(int index);
     // The item's published menu as a panel reads it (GetLayout of the whole tree): the root's
     // children in order. Empty when the item publishes none or the call failed.
     std::vector<MenuEntry> Menu(int index);

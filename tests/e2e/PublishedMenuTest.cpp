@@ -271,6 +271,31 @@ TEST_F(PublishedMenu, TheIconsRegisterAgainWithANewWatcher) {
     }
 }
 
+// A watcher that drops an icon still on the bus and announces it (as GNOME's AppIndicator
+// extension does on some starts) gets it back within seconds, in its place among the others.
+TEST_F(PublishedMenu, AnIconTheWatcherDropsComesBackInItsPlace) {
+    StartThree(false);
+    WaitLoaded();
+    for (int dropped : {1, 0}) {
+        ASSERT_TRUE(session.DropItem(dropped));
+        ASSERT_EQ(session.ItemCount(), 2);
+        ASSERT_TRUE(session.WaitFor(
+            [&] {
+                if (session.ItemCount() != 3) return false;
+                for (int i = 0; i < 3; ++i) {
+                    if (session.ItemId(i) != QStringLiteral("quotelark-share-%1").arg(i)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            15s))
+            << "dropped " << dropped << "\n"
+            << session.ProgramOutput().toStdString();
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Shape(session.Menu(i)).size(), 8) << i;
+}
+
 TEST_F(PublishedMenu, ExitChosenInTheMenuEndsTheProgram) {
     StartThree(false);
     WaitLoaded();
