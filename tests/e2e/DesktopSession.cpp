@@ -572,7 +572,11 @@ std::vector<TrayItem> DesktopSession::Items() {
 
 int DesktopSession::ItemCount() { return int(Items().size()); }
 
-QString DesktopSession::Tip(int index) {
+QString DesktopSession::Tip(int index) { return ToolTipText(index, false); }
+
+QString DesktopSession::Subtitle(int index) { return ToolTipText(index, true); }
+
+QString DesktopSession::ToolTipText(int index, bool subtitle) {
     if (!d->watcher) return {};
     const QDBusMessage reply = d->GetProperty(index, "ToolTip");
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
@@ -586,7 +590,7 @@ QString DesktopSession::Tip(int index) {
     LargestPicture(tip);
     tip >> title >> text;
     tip.endStructure();
-    return title;
+    return subtitle ? text : title;
 }
 
 QImage DesktopSession::Picture(int index) {

@@ -144,6 +144,8 @@ class DesktopSession {
     int ItemCount();
     // The item's tip (the title of its ToolTip); "" when there is no such item.
     QString Tip(int index);
+    // The tooltip's text under its title (a second line some desktops draw); "" when none.
+    QString Subtitle(int index);
     // The largest of the item's IconPixmap pictures; a null image when there is none.
     QImage Picture(int index);
     // The item's Status: "Active", "Passive" or "NeedsAttention" (a desktop then shows its
@@ -214,6 +216,7 @@ class DesktopSession {
 
   private:
     MenuSignals* Signals();  // made on first use
+    QString ToolTipText(int index, bool subtitle);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -151,6 +151,14 @@ TEST(PublishedItemObject, OnlyAChangedPictureOrTipIsAnnounced) {
     }
     EXPECT_EQ(item.ToolTip().title, "1063.82 LARK 14:05");
     EXPECT_EQ(item.IconPixmap().size(), 1);
+
+    // The second line of the tooltip: told when it changes, under the same title.
+    item.SetSubtitle("Today: -4.52 (-0.41%)");
+    item.SetSubtitle("Today: -4.52 (-0.41%)");
+    EXPECT_EQ(tips.count(), 4);
+    EXPECT_EQ(item.ToolTip().text, "Today: -4.52 (-0.41%)");
+    EXPECT_EQ(item.ToolTip().title, "1063.82 LARK 14:05");
+    EXPECT_EQ(icons.count(), 4);
 }
 
 TEST(PublishedItemObject, PicturesAreArgbInNetworkByteOrderForEverySize) {

@@ -72,8 +72,9 @@ Sample Read(qint64 pid, int updates) {
     sample.updates = updates;
     sample.residentKb = StatusField(pid, "VmRSS:");
     sample.threads = static_cast<int>(StatusField(pid, "Threads:"));
-    sample.openFiles = static_cast<int>(
-        QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    sample.openFiles = static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                                            .entryList(QDir::NoDotAndDotDot | QDir::System)
+                                            .size());
     return sample;
 }
 
@@ -192,12 +193,12 @@ int Run(const Options& options) {
     const int lastFrom = updates - options.window;
     const long first = Floor(samples, firstFrom, firstFrom + options.window);
     const long last = Floor(samples, lastFrom, updates + 1);
-    const double perUpdate =
-        double(last - first) * 1024.0 / double(lastFrom - firstFrom);
-    std::printf("%s tray, %d shares, %d updates: resident floor %ld kB after the warm-up, %ld kB "
-                "at the end: %.0f B/update (limit %.0f)\n",
-                options.published ? "published" : "XEmbed", options.shares, updates, first, last,
-                perUpdate, options.limit);
+    const double perUpdate = double(last - first) * 1024.0 / double(lastFrom - firstFrom);
+    std::printf(
+        "%s tray, %d shares, %d updates: resident floor %ld kB after the warm-up, %ld kB "
+        "at the end: %.0f B/update (limit %.0f)\n",
+        options.published ? "published" : "XEmbed", options.shares, updates, first, last, perUpdate,
+        options.limit);
 
     // Open files and threads: where they were after the warm-up, give or take a transfer's.
     int filesAfterWarmUp = -1, threadsAfterWarmUp = -1, mostFiles = 0, mostThreads = 0;

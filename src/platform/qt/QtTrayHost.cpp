@@ -113,6 +113,10 @@ void QtTrayHost::SetLabel(int index, const std::string& label) {
     Backend().SetLabel(index, QString::fromStdString(label));
 }
 
+void QtTrayHost::SetSubtitle(int index, const std::string& text) {
+    Backend().SetSubtitle(index, QString::fromStdString(text));
+}
+
 void QtTrayHost::SetEventSink(TrayEvents* sink) { sink_ = sink; }
 
 // The menu the program draws opens only when the commands can run; a published one is read by

@@ -37,6 +37,7 @@ class QtTrayHost : public TrayHost {
     void ModifyIcon(int index, PictureHandle picture, const std::string& tip) override;
     void DeleteIcon(int index) override;
     void SetLabel(int index, const std::string& label) override;
+    void SetSubtitle(int index, const std::string& text) override;
     void SetEventSink(TrayEvents* sink) override;
     void BringToForeground() override;
     MenuCommand PopupMenuAtPointer() override;

@@ -23,6 +23,7 @@ class SystemTrayIcons : public TrayBackend {
     void Modify(int index, const QIcon& picture, const QString& tip) override;
     void Delete(int index) override;
     void SetLabel(int, const QString&) override {}
+    void SetSubtitle(int, const QString&) override {}
     void MenuStateChanged() override {}
 
     // The icon of a share index, nullptr when none was ever added.

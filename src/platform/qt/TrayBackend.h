@@ -31,6 +31,8 @@ class TrayBackend {
     virtual void Delete(int index) = 0;
     // A short text drawn beside the icon, where the desktop draws one.
     virtual void SetLabel(int index, const QString& label) = 0;
+    // A second line of the tooltip, where the desktop draws one.
+    virtual void SetSubtitle(int index, const QString& text) = 0;
     // The menu's commands may have become available or unavailable (commandsEnabled): a
     // back-end whose desktop draws the menu tells it.
     virtual void MenuStateChanged() = 0;

@@ -93,6 +93,12 @@ void StatusNotifierItem::Set(const QIcon& picture, const QString& tip) {
     }
 }
 
+void StatusNotifierItem::SetSubtitle(const QString& text) {
+    if (text == subtitle_) return;
+    subtitle_ = text;
+    emit NewToolTip();
+}
+
 void StatusNotifierItem::SetLabel(const QString& label) {
     if (label == label_) return;
     label_ = label;

@@ -75,6 +75,8 @@ class StatusNotifierItem : public QObject {
     // QIcon::cacheKey(): the same picture again is neither converted nor announced).
     void Set(const QIcon& picture, const QString& tip);
     void SetLabel(const QString& label);
+    // The tooltip's text under its title (the tip); the desktops are told when it changed.
+    void SetSubtitle(const QString& text);
 
     QString Category() const { return QStringLiteral("ApplicationStatus"); }
     QString Id() const;
@@ -86,7 +88,7 @@ class StatusNotifierItem : public QObject {
     // No overlay and no attention picture: an alert is the icon's own picture.
     SniPixmapList ExtraPixmaps() const { return {}; }
     SniPixmapList IconPixmap() const { return pixmaps_; }
-    SniToolTip ToolTip() const { return {{}, {}, tip_, {}}; }
+    SniToolTip ToolTip() const { return {{}, {}, tip_, subtitle_}; }
     bool ItemIsMenu() const { return false; }
     QDBusObjectPath Menu() const { return QDBusObjectPath(QString::fromLatin1(kMenuPath)); }
     // The label is its own guide: the desktop makes room for exactly this text.
@@ -117,6 +119,7 @@ class StatusNotifierItem : public QObject {
     SniPixmapList pixmaps_;
     std::optional<qint64> pictureKey_;
     QString tip_;
+    QString subtitle_;
     QString label_;
 };
 

@@ -115,6 +115,10 @@ void StatusNotifierTray::SetLabel(int index, const QString& label) {
     if (Entry* entry = Find(index)) entry->item->SetLabel(label);
 }
 
+void StatusNotifierTray::SetSubtitle(int index, const QString& text) {
+    if (Entry* entry = Find(index)) entry->item->SetSubtitle(text);
+}
+
 void StatusNotifierTray::MenuStateChanged() {
     for (auto& [index, entry] : entries_) entry.menu->Refresh();
 }

@@ -40,6 +40,7 @@ class StatusNotifierTray : public QObject, public TrayBackend {
     void Modify(int index, const QIcon& picture, const QString& tip) override;
     void Delete(int index) override;
     void SetLabel(int index, const QString& label) override;
+    void SetSubtitle(int index, const QString& text) override;
     void MenuStateChanged() override;
 
     // The bus name an icon is published under; "" for an icon never added.
