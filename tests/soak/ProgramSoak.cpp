@@ -46,6 +46,7 @@ struct Options {
 };
 
 struct Sample {
+    double seconds = 0;  // since the program started
     int updates = 0;
     long residentKb = 0;
     int openFiles = 0;
@@ -155,7 +156,11 @@ int Run(const Options& options) {
     std::vector<Sample> samples;
     int updates = 0;
     qsizetype read = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 15min;  // a safety net only
+    // A safety net only: twice the minutes the updates need, and five more.
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + 5min +
+                          2 * std::chrono::milliseconds(options.minuteMs) *
+                              ((options.updates + options.shares - 1) / options.shares);
     while (updates < options.updates) {
         if (!session.ProgramRunning()) {
             std::printf("FAILED: the program ended after %d updates\n%s\n", updates,
@@ -174,7 +179,11 @@ int Run(const Options& options) {
             ++updates;
         }
         read = output.size();
-        if (updates != before) samples.push_back(Read(pid, updates));
+        if (updates != before) {
+            samples.push_back(Read(pid, updates));
+            samples.back().seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        }
     }
     session.StopProgram();
 
@@ -182,10 +191,10 @@ int Run(const Options& options) {
         QFile file(options.samples);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             QTextStream out(&file);
-            out << "updates resident_kB open_files threads\n";
+            out << "seconds updates resident_kB open_files threads\n";
             for (const Sample& s : samples)
-                out << s.updates << ' ' << s.residentKb << ' ' << s.openFiles << ' ' << s.threads
-                    << '\n';
+                out << s.seconds << ' ' << s.updates << ' ' << s.residentKb << ' ' << s.openFiles
+                    << ' ' << s.threads << '\n';
         }
     }
 
