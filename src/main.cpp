@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     QtClock clock;
     QtLocale locale;
     QtSettingsSource settings(paths.SettingsFile());
-    QtProcess process;
+    // The end at once runs no destructor: the lock's file goes there by hand.
+    QtProcess process([&instanceLock] { instanceLock.Release(); });
     QtTicker timer1;
     QtShell shell;
     QtTrayHost trayHost(paths.programFolder);
