@@ -104,6 +104,23 @@ int HelpersOf(qint64 script) {
     return helpers;
 }
 
+// The script's child of that name (the program is "quotelark"); 0 when there is none.
+qint64 ChildNamed(qint64 script, const QByteArray& wanted) {
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toLongLong() == script && rest[0] != "Z" &&
+            text.mid(open + 1, close - open - 1) == wanted) {
+            return entry.toLongLong();
+        }
+    }
+    return 0;
+}
+
 struct Run {
     QString mode;     // "" (live prices) or "--simulate"
     QString sources;  // the gateway's source addresses, for a gateway that the script starts
@@ -202,6 +219,34 @@ TEST(RunScriptTest, WithSourcesThatAnswerTheScriptSaysNothingOfANetwork) {
     ExitThroughTheMenu(session);
     EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s))
         << "the script's gateway outlived it";
+}
+
+// Simulated prices from scratch: the script says so, starts the simulation and the program, and a
+// signal to the script (the end of the session, a kill) ends the program and the simulation too.
+TEST(RunScriptTest, SimulatedPricesAndTheScriptsEndEndsAll) {
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    const int port = UnusedPort();
+    ASSERT_TRUE(StartScript(session, {"--simulate", "", port})) << session.Error().toStdString();
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == 4 && session.Tip(0).contains("(LARK) - Updated "));
+        },
+        60s))
+        << Tips(session).toStdString();
+    EXPECT_TRUE(Output(session).startsWith(
+        "Simulated prices: made up by the local quote server, not real ones."))
+        << Output(session).toStdString();
+    const qint64 program = ChildNamed(session.ProgramProcessId(), "quotelark");
+    ASSERT_NE(program, 0);
+    ASSERT_TRUE(Listens(port));
+
+    ASSERT_EQ(kill(static_cast<pid_t>(session.ProgramProcessId()), SIGTERM), 0);
+    ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 20s));
+    EXPECT_NE(kill(static_cast<pid_t>(program), 0), 0) << "the program outlived the script";
+    EXPECT_FALSE(Listens(port)) << "the simulation outlived the script";
+    EXPECT_FALSE(LockFileThere(session));
 }
 
 // A server already listens on the port: the script uses it, says so, warns when its mode is not
