@@ -32,6 +32,7 @@ esac
 $live || echo "Simulated prices: made up by the local quote server, not real ones."
 if [ -n "$folder" ]; then
     bin=$folder
+    [ -x "$bin/quotelark" ] || { echo "No program in $bin (QUOTELARK_PROGRAM_FOLDER)." >&2; exit 1; }
 else
     scripts/deps.sh
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
