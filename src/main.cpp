@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     QtClock clock;
     QtLocale locale;
     QtSettingsSource settings(paths.SettingsFile());
-    QtProcess process;
+    // The end at once runs no destructor: the lock's file goes there by hand.
+    QtProcess process([&instanceLock] { instanceLock.Release(); });
     // QUOTELARK_TEST_MINUTE_MS runs the program's minute faster, for the whole-program soak and
     // the memory benchmark only (100 ms at the least); a user's program never has it.
     const int testMinuteMs = qEnvironmentVariableIntValue("QUOTELARK_TEST_MINUTE_MS");

@@ -546,6 +546,8 @@ QString DesktopSession::ProgramFolder() const { return d->programFolder; }
 
 QString DesktopSession::UserDataFolder() const { return d->root.filePath("data") + "/quotelark/"; }
 
+QString DesktopSession::RuntimeFolder() const { return d->root.filePath("runtime") + "/"; }
+
 bool DesktopSession::ProgramRunning() const { return d->program.state() != QProcess::NotRunning; }
 
 qint64 DesktopSession::ProgramProcessId() const { return d->program.processId(); }

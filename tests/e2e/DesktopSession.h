@@ -132,6 +132,8 @@ class DesktopSession {
     // The program's data folder in the private HOME when its folder cannot be written
     // ($XDG_DATA_HOME/quotelark/), ending with '/'.
     QString UserDataFolder() const;
+    // The program's private XDG_RUNTIME_DIR (where its instance lock lies), ending with '/'.
+    QString RuntimeFolder() const;
     bool ProgramRunning() const;
     qint64 ProgramProcessId() const;  // 0 when it does not run
     int ProgramExitCode() const;      // -1 while it runs or when it crashed
