@@ -305,6 +305,25 @@ TEST_F(LiveSearchTest, AnAnswerIsKeptADayAndAFailureAMinute) {
               std::string::npos);
 }
 
+TEST_F(LiveSearchTest, TheSameQueryAskedTogetherSharesOneUpstreamSearch) {
+    fake.HoldEveryAnswer(20s);
+    std::vector<std::thread> askers;
+    std::atomic<int> answered{0};
+    for (const char* query : {"vodafone", "VODAFONE", " Vodafone "}) {
+        askers.emplace_back([this, query, &answered] {
+            if (Search(query).first == 200) ++answered;
+        });
+    }
+    // All three are in, one of them upstream: the answer is let go.
+    while (search->Status().asked < 3 || fake.Count("search:vodafone") < 1) {
+        std::this_thread::sleep_for(1ms);
+    }
+    fake.Release();
+    for (std::thread& asker : askers) asker.join();
+    EXPECT_EQ(answered, 3);
+    EXPECT_EQ(fake.Count("search:vodafone"), 1);
+}
+
 TEST_F(LiveSearchTest, ThirtyUpstreamSearchesAMinuteThen429ForNewQueries) {
     for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(Search("query " + std::to_string(i)).first, 200) << i;
