@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "LiveJson.h"
+#include "LiveSources.h"
+#include "Markets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -23,6 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const NasdaqHistoryReading history = ReadNasdaqHistory(text);
     for (std::size_t i = 1; i < history.closes.size(); ++i) {
         if (history.closes[i - 1].day >= history.closes[i].day) __builtin_trap();
+    }
+
+    // A search's hits are share list entries that give their symbol back.
+    const SearchReading search = ReadSearchAnswer(text);
+    if (search.kind != SearchReading::Kind::Quotes && !search.quotes.empty()) __builtin_trap();
+    const std::vector<SearchHit> hits = HitsOfSearch(search);
+    if (hits.size() > kMaxSearchHits) __builtin_trap();
+    for (const SearchHit& hit : hits) {
+        if (YahooSymbol(hit.country, hit.code) != hit.symbol) __builtin_trap();
     }
 
     // The text helpers see the same bytes.

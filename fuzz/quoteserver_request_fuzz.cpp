@@ -2,12 +2,14 @@
 // by cpp-httplib's own request parsing and answered by the server's routes (up to a few
 // requests on the kept connection). Only a request that names the server by its loopback address
 // is answered. Every quote page the server answers with must be cut by
-// the program's own rules as the server means it.
+// the program's own rules as the server means it, and every search answer must be JSON of the
+// search's shape.
 #include <httplib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "FuzzExpect.h"
@@ -15,6 +17,7 @@
 #include "NumberCheck.h"
 #include "PriceModel.h"
 #include "QuoteServer.h"
+#include "ShareSearch.h"
 #include "quotes/QuotePage.h"
 
 using namespace quotelark;
@@ -87,6 +90,33 @@ void CheckQuotePage(const std::string& symbol, const httplib::Response& res) {
     }
 }
 
+// The answer of /search: 400 for a query outside the rules, else JSON that names the query and
+// holds at most ten results, or a reason.
+void CheckSearch(const httplib::Request& req, const httplib::Response& res) {
+    const std::optional<std::string> query =
+        req.has_param("q") ? quoteserver::TrimmedQuery(req.get_param_value("q")) : std::nullopt;
+    if (!query) {
+        Expect(res.status == 400, "a query outside 1 to 64 characters of text is refused");
+        return;
+    }
+    Expect(res.status == 200 || res.status == 429 || res.status == 502,
+           "a query is answered, refused for the limit, or failed");
+    const nlohmann::json json = nlohmann::json::parse(res.body, nullptr, false);
+    Expect(json.is_object(), "the answer is a JSON object");
+    Expect(json.value("query", std::string("(none)")) == *query, "the answer names the query");
+    if (res.status != 200) {
+        Expect(json.contains("reason") && json["reason"].is_string(), "a refusal says why");
+        return;
+    }
+    Expect(json["results"].is_array() && json["results"].size() <= quoteserver::kMaxSearchHits,
+           "at most ten results");
+    for (const auto& hit : json["results"]) {
+        for (const char* field : {"code", "country", "symbol", "name", "exchange", "type"}) {
+            Expect(hit.contains(field) && hit[field].is_string(), "each result has its fields");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -108,6 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             (res.status == 200 || res.status == 404);
         if (routed && req.path == "/investor/quotes/quotes.asp") {
             CheckQuotePage(req.get_param_value("Symbol"), res);
+        }
+        // Only the search route answers JSON; a HEAD answer has no body to read.
+        if (req.method == "GET" && req.path == "/search" &&
+            res.get_header_value("Content-Type") == "application/json") {
+            CheckSearch(req, res);
         }
     });
     InputStream stream(data, size);

@@ -148,6 +148,38 @@ ChartReading ReadChartAnswer(std::string_view text) {
     return reading;
 }
 
+SearchReading ReadSearchAnswer(std::string_view text) {
+    SearchReading reading;
+    const Json json = Parse(text);
+    if (json.is_discarded()) {
+        reading.kind = SearchReading::Kind::NotJson;
+        reading.problem = "the answer is not JSON";
+        return reading;
+    }
+    const Json& quotes = Member(json, "quotes");
+    if (!quotes.is_array()) {
+        reading.kind = SearchReading::Kind::Unusable;
+        reading.problem = "no quotes in the answer";
+        return reading;
+    }
+    reading.kind = SearchReading::Kind::Quotes;
+    auto textOf = [](const Json& item, const char* name) {
+        const Json& value = Member(item, name);
+        return value.is_string() ? value.get<std::string>() : std::string();
+    };
+    for (const Json& item : quotes) {
+        SearchQuoteItem quote;
+        quote.symbol = textOf(item, "symbol");
+        if (quote.symbol.empty()) continue;
+        quote.name = textOf(item, "longname");
+        if (quote.name.empty()) quote.name = textOf(item, "shortname");
+        quote.exchange = textOf(item, "exchange");
+        quote.quoteType = textOf(item, "quoteType");
+        reading.quotes.push_back(std::move(quote));
+    }
+    return reading;
+}
+
 std::optional<std::string> PlainAmount(std::string_view text) {
     std::string plain;
     bool point = false, digit = false;

@@ -48,6 +48,25 @@ struct NasdaqHistoryReading {
 };
 NasdaqHistoryReading ReadNasdaqHistory(std::string_view text);
 
+// The answer of {base}/v1/finance/search?q=...: the quotes found, in the source's order.
+struct SearchQuoteItem {
+    std::string symbol;     // "VOD.L"
+    std::string name;       // longname, else shortname; "" when neither is given
+    std::string exchange;   // "LSE"
+    std::string quoteType;  // "EQUITY"
+};
+struct SearchReading {
+    enum class Kind {
+        Quotes,    // the quotes found (perhaps none)
+        NotJson,   // the body is not JSON at all (a refusal page, say)
+        Unusable,  // JSON without a quotes array
+    };
+    Kind kind = Kind::Unusable;
+    std::vector<SearchQuoteItem> quotes;  // items without a symbol are left out
+    std::string problem;                  // for every kind but Quotes: what is wrong
+};
+SearchReading ReadSearchAnswer(std::string_view text);
+
 // "$1,217.91" -> "1217.91": the dollar sign and the thousands separators dropped; nothing when
 // what is left is not digits with at most one decimal point.
 std::optional<std::string> PlainAmount(std::string_view text);

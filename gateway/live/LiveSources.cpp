@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "LiveJson.h"
-
 namespace quotelark::quoteserver {
 
 namespace {
@@ -210,6 +208,64 @@ SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHis
         }
         if (!RenewSession(session.generation, name, deadline, session)) {
             return SourceAnswer::Failed("refused, and no cookie and crumb to try again with");
+        }
+    }
+}
+
+std::vector<SearchHit> HitsOfSearch(const SearchReading& reading) {
+    std::vector<SearchHit> hits;
+    for (const SearchQuoteItem& quote : reading.quotes) {
+        if (hits.size() >= kMaxSearchHits) break;
+        const std::optional<ListedShare> share =
+            ShareOfSymbol(quote.symbol, quote.exchange, quote.quoteType);
+        if (!share) continue;
+        const bool seen = std::any_of(hits.begin(), hits.end(), [&](const SearchHit& hit) {
+            return hit.symbol == quote.symbol;
+        });
+        if (seen) continue;
+        // A quote without a name is named by its symbol.
+        hits.push_back({share->code, share->country, quote.symbol,
+                        quote.name.empty() ? quote.symbol : quote.name, quote.exchange,
+                        quote.quoteType});
+    }
+    return hits;
+}
+
+SearchAnswer YahooSource::SearchWithin(const std::string& query, Deadline deadline) {
+    // More quotes than are answered: those on exchanges outside the table are left out.
+    const std::string url = addresses_.data + "/v1/finance/search?q=" + HttpsClient::Escape(query) +
+                            "&quotesCount=20&newsCount=0&listsCount=0";
+    const std::string name = "search";
+
+    Session session = CurrentSession(deadline);
+    auto address = [&] {
+        return session.crumb.empty() ? url : url + "&crumb=" + HttpsClient::Escape(session.crumb);
+    };
+    for (int attempt = 0;; ++attempt) {
+        const std::string tried = address();
+        const HttpAnswer answer = http_.Get(tried, deadline);
+        if (!answer.completed) {
+            Log(name, tried, answer.status, answer.error);
+            return SearchAnswer::Failed(answer.error);
+        }
+        const SearchReading reading = ReadSearchAnswer(answer.body);
+        if (reading.kind == SearchReading::Kind::Quotes && answer.status == 200) {
+            return SearchAnswer::Found(HitsOfSearch(reading));
+        }
+        const bool refused = answer.status == 401 || answer.status == 429 ||
+                             reading.kind == SearchReading::Kind::NotJson;
+        const std::string problem =
+            reading.kind == SearchReading::Kind::Quotes ? "not a success" : reading.problem;
+        const std::string reason =
+            refused ? (attempt == 0 ? "refused: " + problem + "; asking for a cookie and crumb"
+                                    : "refused again after the cookie and crumb: " + problem)
+                    : problem;
+        Log(name, tried, answer.status, reason);
+        if (!refused || attempt > 0) {
+            return SearchAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
+        }
+        if (!RenewSession(session.generation, name, deadline, session)) {
+            return SearchAnswer::Failed("refused, and no cookie and crumb to try again with");
         }
     }
 }

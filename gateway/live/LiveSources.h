@@ -6,8 +6,10 @@
 #include <string>
 
 #include "HttpsClient.h"
+#include "LiveJson.h"
 #include "Markets.h"
 #include "QuoteSource.h"
+#include "ShareSearch.h"
 
 namespace quotelark::quoteserver {
 
@@ -23,15 +25,22 @@ struct YahooAddresses {
     std::string cookie = "https://fc.yahoo.com";            // the cookie
 };
 
-// The primary source: one v8 chart answer holds the price and a year of daily closes. A refusal
-// (401, 429, or a body that is not JSON) is met once with a cookie and a crumb, kept about an
-// hour, and a second try; nothing more.
-class YahooSource : public QuoteSource {
+// The hits of a search answer, in its order: the quotes whose symbol a share list entry gives
+// back (ShareOfSymbol), each symbol once, at most kMaxSearchHits; one without a name is named by
+// its symbol.
+std::vector<SearchHit> HitsOfSearch(const SearchReading& reading);
+
+// The primary source: one v8 chart answer holds the price and a year of daily closes; its
+// search answer finds shares by name. A refusal (401, 429, or a body that is not JSON) is met
+// once with a cookie and a crumb, kept about an hour, and a second try; nothing more.
+class YahooSource : public QuoteSource, public ShareSearch {
   public:
     YahooSource(HttpsClient& http, YahooAddresses addresses, FailureLog log,
                 MonotonicClock clock = SteadyNow);
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
+    // One search answer, {data}/v1/finance/search?q=QUERY, with the crumb held if any.
+    SearchAnswer SearchWithin(const std::string& query, Deadline deadline) override;
     // Whether a cookie and crumb are held now (never what they are).
     bool HoldsSession();
 

@@ -104,4 +104,37 @@ std::optional<std::string> YahooSymbol(const std::string& country, const std::st
     return symbol + suffix;
 }
 
+const std::vector<std::string>& UsExchangeCodes() {
+    // Nasdaq (global select, global, capital markets, and its funds), NYSE, NYSE American,
+    // NYSE Arca.
+    static const std::vector<std::string> codes = {"NMS", "NGM", "NCM", "NAS", "NYQ", "ASE", "PCX"};
+    return codes;
+}
+
+std::optional<ListedShare> ShareOfSymbol(const std::string& symbol, const std::string& exchange,
+                                         const std::string& quoteType) {
+    if (symbol.empty() || symbol.size() > kMaxCodeLength) return std::nullopt;
+    std::optional<ListedShare> share;
+    const std::size_t dot = symbol.rfind('.');
+    if (dot != std::string::npos) {
+        const std::string suffix = symbol.substr(dot);
+        for (const Market& market : Markets()) {
+            for (const Exchange& place : market.exchanges) {
+                if (place.suffix.empty() || place.suffix != suffix) continue;
+                const bool isDefault = &place == &market.exchanges.front();
+                share = ListedShare{market.country, isDefault ? symbol.substr(0, dot) : symbol};
+            }
+        }
+    } else {
+        const auto& us = UsExchangeCodes();
+        const bool usExchange = std::find(us.begin(), us.end(), exchange) != us.end();
+        const bool pair =
+            quoteType == "INDEX" || quoteType == "CURRENCY" || quoteType == "CRYPTOCURRENCY";
+        if (usExchange || pair) share = ListedShare{"US", symbol};
+    }
+    // Only what gives the very symbol back: a code the list would read otherwise is no hit.
+    if (!share || YahooSymbol(share->country, share->code) != symbol) return std::nullopt;
+    return share;
+}
+
 }  // namespace quotelark::quoteserver

@@ -34,4 +34,25 @@ const Market* FindMarket(const std::string& country);
 // digits, '.', '-', '^' and '=').
 std::optional<std::string> YahooSymbol(const std::string& country, const std::string& code);
 
+// A share list entry's country and share code.
+struct ListedShare {
+    std::string country;
+    std::string code;
+    bool operator==(const ListedShare&) const = default;
+};
+
+// The table read backwards: the country and share code whose YahooSymbol is the symbol, as the
+// source's search names it. A symbol with the suffix of a country's default exchange loses it
+// ("VOD.L" gives GB, "VOD"); one with the suffix of another of its exchanges keeps it ("BMW.F"
+// gives DE, "BMW.F"). A symbol without a suffix is a US share when the source's exchange code
+// is one of the US exchanges of the table (NYSE, Nasdaq, NYSE American and NYSE Arca); indices,
+// currency pairs and crypto pairs ("^GDAXI", "EURUSD=X", "BTC-USD", by their quote type) go with
+// US too. Nothing for a symbol on an exchange outside the table, of another kind (futures,
+// options, over the counter), or that no share code gives back exactly.
+std::optional<ListedShare> ShareOfSymbol(const std::string& symbol, const std::string& exchange,
+                                         const std::string& quoteType);
+
+// The source's exchange codes of the US exchanges of the table.
+const std::vector<std::string>& UsExchangeCodes();
+
 }  // namespace quotelark::quoteserver

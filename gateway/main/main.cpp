@@ -22,6 +22,7 @@
 #include "LocalService.h"
 #include "LogFlood.h"
 #include "QuoteServer.h"
+#include "SearchCache.h"
 #include "WatchedSource.h"
 #include "common/Version.h"
 
@@ -204,7 +205,8 @@ struct LiveGateway {
           watchedYahoo("primary: chart answers", yahoo),
           watchedNasdaq("fallback for US shares", nasdaq),
           sources(watchedYahoo, watchedNasdaq),
-          cache(sources, quotelark::quoteserver::SteadyNow, {}, LogLine) {}
+          cache(sources, quotelark::quoteserver::SteadyNow, {}, LogLine),
+          search(yahoo, quotelark::quoteserver::SteadyNow, {}, LogLine) {}
 
     quotelark::quoteserver::StatusSnapshot Status(const std::string& about) {
         quotelark::quoteserver::StatusSnapshot status;
@@ -218,6 +220,7 @@ struct LiveGateway {
         status.sources = {watchedYahoo.Status(), watchedNasdaq.Status()};
         status.cookieAndCrumb = yahoo.HoldsSession();
         status.cache = cache.Status();
+        status.search = search.Status();
         return status;
     }
 
@@ -229,6 +232,7 @@ struct LiveGateway {
     quotelark::quoteserver::WatchedSource watchedNasdaq;
     quotelark::quoteserver::FallbackSource sources;
     quotelark::quoteserver::CachingSource cache;
+    quotelark::quoteserver::SearchCache search;  // the primary source's searches
 };
 
 }  // namespace
@@ -264,6 +268,7 @@ int main(int argc, char** argv) {
             "This is the local quote server in live mode: its prices come from public quote "
             "sources, often 15 to 20 minutes late.";
         serverOptions.status = [&live, about = serverOptions.about] { return live->Status(about); };
+        serverOptions.search = &live->search;
         quotelark::quoteserver::InstallRoutes(server, live->cache, serverOptions);
     } else {
         quotelark::quoteserver::InstallRoutes(server, model, serverOptions);

@@ -142,6 +142,30 @@ std::string StatusHtml(const StatusSnapshot& status) {
         page += "</table>\n";
     }
 
+    if (status.search) {
+        const SearchStatus& search = *status.search;
+        page += "<h2>Searches</h2>\n<table id=\"searches\">\n";
+        page += "<tr><th>Upstream searches, last minute</th><td id=\"search-calls-minute\">" +
+                std::to_string(search.callsLastMinute) + " of at most " +
+                std::to_string(search.maxPerMinute) + "</td></tr>\n";
+        page += "<tr><th>Upstream searches, last hour</th><td id=\"search-calls-hour\">" +
+                std::to_string(search.callsLastHour) + "</td></tr>\n";
+        page += "<tr><th>Upstream searches, last 24 hours</th><td id=\"search-calls-day\">" +
+                std::to_string(search.callsLastDay) + "</td></tr>\n";
+        page += "<tr><th>Searches asked</th><td id=\"search-asked\">" +
+                std::to_string(search.asked) + "</td></tr>\n";
+        page += "<tr><th>Refused for the limit a minute</th><td id=\"search-limited\">" +
+                std::to_string(search.limited) + "</td></tr>\n";
+        page += "<tr><th>Answers kept</th><td id=\"search-kept\">" + std::to_string(search.kept) +
+                " of at most " + std::to_string(search.maxQueries) + "</td></tr>\n";
+        page += "<tr><th>Last success</th><td id=\"search-success\">" +
+                AgoText(status.now, search.lastSuccess) + "</td></tr>\n";
+        page += "<tr><th>Last failure</th><td id=\"search-failure\">" +
+                AgoText(status.now, search.lastFailure) + "</td></tr>\n";
+        page += "<tr><th>Reason</th>" + Cell(search.failureReason) + "</tr>\n";
+        page += "</table>\n";
+    }
+
     if (status.cache) {
         page += "<h2>Shares (" + std::to_string(status.cache->shares.size()) + " of at most " +
                 std::to_string(status.cache->maxSymbols) +
@@ -203,6 +227,21 @@ std::string StatusJson(const StatusSnapshot& status) {
                  {"ageSeconds", asked ? Json(share.ageSeconds) : Json()},
                  {"nextAskedInSeconds", asked ? Json(share.nextAskSeconds) : Json()}});
         }
+    }
+    if (status.search) {
+        const SearchStatus& search = *status.search;
+        json["search"] = {{"upstreamCalls",
+                           {{"lastMinute", search.callsLastMinute},
+                            {"lastHour", search.callsLastHour},
+                            {"last24Hours", search.callsLastDay}}},
+                          {"maxUpstreamCallsPerMinute", search.maxPerMinute},
+                          {"asked", search.asked},
+                          {"refusedForTheLimit", search.limited},
+                          {"answersKept", search.kept},
+                          {"maxAnswersKept", search.maxQueries},
+                          {"lastSuccess", when(search.lastSuccess)},
+                          {"lastFailure", when(search.lastFailure)},
+                          {"lastFailureReason", search.failureReason}};
     }
     // Text that is not UTF-8 (a reason quoting a source) is replaced, not thrown on.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

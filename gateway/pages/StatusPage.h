@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CachingSource.h"
+#include "SearchCache.h"
 #include "WatchedSource.h"
 
 namespace quotelark::quoteserver {
@@ -20,6 +21,7 @@ struct StatusSnapshot {
     std::vector<SourceStatus> sources;   // none in simulated mode
     std::optional<bool> cookieAndCrumb;  // whether held; none where no source uses them
     std::optional<CacheStatus> cache;    // none in simulated mode: nothing is kept
+    std::optional<SearchStatus> search;  // the share searches; none in simulated mode
     std::string about;                   // one sentence on what this server is
 };
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 #include "ChartGif.h"
@@ -85,6 +87,25 @@ std::string QuotePage(const ShareSymbol& symbol, const SourceAnswer& answer) {
            "</BODY></HTML>\r\n";
 }
 
+std::string SearchJson(const std::string& query, const SearchAnswer& answer) {
+    using Json = nlohmann::json;
+    Json json = {{"query", query}};
+    if (answer.kind == SearchAnswer::Kind::Found) {
+        json["results"] = Json::array();
+        for (const SearchHit& hit : answer.hits) {
+            json["results"].push_back({{"code", hit.code},
+                                       {"country", hit.country},
+                                       {"symbol", hit.symbol},
+                                       {"name", hit.name},
+                                       {"exchange", hit.exchange},
+                                       {"type", hit.type}});
+        }
+    } else {
+        json["reason"] = answer.reason;
+    }
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::string& e1) {
     if (c1 == "0") return 1;
     if (c1 == "1" && c3 == "3") return 2;
@@ -94,8 +115,41 @@ int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::
 
 namespace {
 
+// The share search: the query, trimmed, of 1 to 64 characters, or 400.
+void InstallSearch(httplib::Server& server, std::shared_ptr<ShareSearch> search) {
+    server.Get("/search", [search](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        const std::optional<std::string> query =
+            req.has_param("q") ? TrimmedQuery(req.get_param_value("q")) : std::nullopt;
+        if (!query) {
+            res.status = 400;
+            res.set_content(nlohmann::json{{"query", nullptr},
+                                           {"reason", "the query q must be 1 to " +
+                                                          std::to_string(kMaxQueryLength) +
+                                                          " characters of text"}}
+                                .dump(),
+                            "application/json");
+            return;
+        }
+        const SearchAnswer answer = search->SearchWithin(*query, kNoDeadline);
+        switch (answer.kind) {
+            case SearchAnswer::Kind::Found:
+                res.status = 200;
+                break;
+            case SearchAnswer::Kind::Limited:
+                res.status = 429;
+                break;
+            case SearchAnswer::Kind::Failed:
+                res.status = 502;
+                break;
+        }
+        res.set_content(SearchJson(*query, answer), "application/json");
+    });
+}
+
 void InstallRoutesOf(httplib::Server& server, std::shared_ptr<QuoteSource> source,
-                     const ServerOptions& options) {
+                     const ServerOptions& options, std::shared_ptr<ShareSearch> search = nullptr) {
     // Headers and body go out in separate writes: without this, a client that keeps the
     // connection open waits for the delayed acknowledgement on every answer.
     server.set_tcp_nodelay(true);
@@ -150,6 +204,8 @@ void InstallRoutesOf(httplib::Server& server, std::shared_ptr<QuoteSource> sourc
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_content(StatusJson(status()), "application/json");
     });
+
+    if (search) InstallSearch(server, std::move(search));
 
     const bool reserved = options.reservedCodes;
     server.Get(R"(/investor/quotes/quotes\.asp)",
@@ -209,12 +265,21 @@ void InstallRoutesOf(httplib::Server& server, std::shared_ptr<QuoteSource> sourc
 }  // namespace
 
 void InstallRoutes(httplib::Server& server, QuoteSource& source, const ServerOptions& options) {
-    // The caller keeps the source.
-    InstallRoutesOf(server, std::shared_ptr<QuoteSource>(&source, [](QuoteSource*) {}), options);
+    // The caller keeps the source and the search.
+    std::shared_ptr<ShareSearch> search;
+    if (options.search != nullptr) search.reset(options.search, [](ShareSearch*) {});
+    InstallRoutesOf(server, std::shared_ptr<QuoteSource>(&source, [](QuoteSource*) {}), options,
+                    std::move(search));
 }
 
 void InstallRoutes(httplib::Server& server, const PriceModel& model, const ServerOptions& options) {
-    InstallRoutesOf(server, std::make_shared<SimulatedSource>(model), options);
+    std::shared_ptr<ShareSearch> search;
+    if (options.search != nullptr) {
+        search.reset(options.search, [](ShareSearch*) {});
+    } else {
+        search = std::make_shared<SimulatedSearch>();
+    }
+    InstallRoutesOf(server, std::make_shared<SimulatedSource>(model), options, std::move(search));
 }
 
 }  // namespace quotelark::quoteserver

@@ -4,6 +4,8 @@
 
 #include "PriceModel.h"
 #include "QuoteSource.h"
+#include "ShareSearch.h"
+#include "SimulatedSearch.h"
 #include "SimulatedSource.h"
 #include "StatusPage.h"
 
@@ -26,6 +28,9 @@ struct ServerOptions {
     // The facts of the status page, "/" and "/status.json"; when none is given, the simulated
     // mode's: the mode, the version and the time since the routes were set up.
     std::function<StatusSnapshot()> status;
+    // What /search asks; it must outlive the server. When none is given, the simulated routes
+    // search the simulated shares, and the routes of another source answer /search with 404.
+    ShareSearch* search = nullptr;
 };
 
 // The page for a source's answer. A price gives a quote page with the price at the markers;
@@ -35,10 +40,17 @@ std::string QuotePage(const ShareSymbol& symbol, const SourceAnswer& answer);
 // Chart period of a chart query: 1 month, 2 quarter, 3 year; 0 when the query names none.
 int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::string& e1);
 
-// Sets up the routes, the status page ("/", "/status.json"), the quote pages and the chart
-// images, and the socket options. Only GET and HEAD are answered (others get 405), and only
-// when the Host header names the server on loopback (IsOwnHost); any other gets 403 and nothing
-// else. No answer carries CORS headers. The source must outlive the server.
+// The answer of /search: {"query": "...", "results": [{"code", "country", "symbol", "name",
+// "exchange", "type"}, ...]} for a search that found (perhaps nothing); for a failure or a
+// search refused for the limit {"query": "...", "reason": "..."}. Text that is not UTF-8 is
+// replaced, never thrown on.
+std::string SearchJson(const std::string& query, const SearchAnswer& answer);
+
+// Sets up the routes, the status page ("/", "/status.json"), the quote pages, the chart
+// images and the share search ("/search?q=TEXT", as JSON), and the socket options. Only GET and
+// HEAD are answered (others get 405), and only when the Host header names the server on loopback
+// (IsOwnHost); any other gets 403 and nothing else. No answer carries CORS headers. The source must
+// outlive the server.
 void InstallRoutes(httplib::Server& server, QuoteSource& source, const ServerOptions& options);
 
 // The same, with the simulated prices of the model.

@@ -117,5 +117,56 @@ TEST(MarketsTest, IndicesCurrenciesAndCryptoGoWithTheUs) {
     }
 }
 
+// The table read backwards, as the search answers: every exchange of every market, and the
+// share list entry found gives the very symbol back.
+TEST(MarketsTest, ASearchedSymbolMapsBackToTheEntryThatGivesIt) {
+    for (const Market& market : Markets()) {
+        for (const Exchange& exchange : market.exchanges) {
+            const bool isDefault = &exchange == &market.exchanges.front();
+            for (const std::string base : {"ABC", "0700", "VOLV-B"}) {
+                const std::string symbol = base + exchange.suffix;
+                const std::optional<ListedShare> share = ShareOfSymbol(symbol, "NMS", "EQUITY");
+                ASSERT_TRUE(share) << symbol;
+                EXPECT_EQ(share->country, market.country) << symbol;
+                // The default exchange's suffix goes; another exchange's stays.
+                EXPECT_EQ(share->code, isDefault ? base : symbol) << symbol;
+                EXPECT_EQ(YahooSymbol(share->country, share->code).value_or(""), symbol);
+            }
+        }
+    }
+    struct Case {
+        const char* symbol;
+        const char* exchange;
+        const char* type;
+        std::optional<ListedShare> share;
+    } cases[] = {
+        {"VOD.L", "LSE", "EQUITY", ListedShare{"GB", "VOD"}},
+        {"BMW.F", "FRA", "EQUITY", ListedShare{"DE", "BMW.F"}},
+        {"6488.TWO", "TWO", "EQUITY", ListedShare{"TW", "6488.TWO"}},
+        {"2330.TW", "TAI", "EQUITY", ListedShare{"TW", "2330"}},
+        {"BRK-B", "NYQ", "EQUITY", ListedShare{"US", "BRK-B"}},
+        {"SPY", "PCX", "ETF", ListedShare{"US", "SPY"}},
+        {"^GDAXI", "GER", "INDEX", ListedShare{"US", "^GDAXI"}},
+        {"EURUSD=X", "CCY", "CURRENCY", ListedShare{"US", "EURUSD=X"}},
+        {"BTC-USD", "CCC", "CRYPTOCURRENCY", ListedShare{"US", "BTC-USD"}},
+        // Outside the table: over the counter, futures, options, other suffixes.
+        {"VODPF", "PNK", "EQUITY", std::nullopt},
+        {"GC=F", "CMX", "FUTURE", std::nullopt},
+        {"AAPL250117C00150000", "OPR", "OPTION", std::nullopt},
+        {"SBER.ME", "MCX", "EQUITY", std::nullopt},
+        {"IMOEX.ME", "MCX", "INDEX", std::nullopt},
+        // Nothing a share code gives back.
+        {"M&M.NS", "NSI", "EQUITY", std::nullopt},
+        {"vod.L", "LSE", "EQUITY", std::nullopt},
+        {".L", "LSE", "EQUITY", std::nullopt},
+        {"A.B.L", "LSE", "EQUITY", std::nullopt},
+        {"", "NMS", "EQUITY", std::nullopt},
+        {"ABCDEFGHIJKLMNOPQRSTU", "NMS", "EQUITY", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShareOfSymbol(c.symbol, c.exchange, c.type), c.share) << c.symbol;
+    }
+}
+
 }  // namespace
 }  // namespace quotelark::quoteserver

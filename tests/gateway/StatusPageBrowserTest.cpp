@@ -1,6 +1,7 @@
 // The status page in a real browser: the gateway program in live mode against a fake of the
 // public sources on loopback, after the sources have answered, failed and said not found; headless
-// Chromium loads the page (no script needed) and its document is read back.
+// Chromium loads the page (no script needed) and its document is read back. Also the program's
+// own share search, live and simulated.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -63,6 +64,7 @@ TEST(StatusPageBrowserTest, ABrowserShowsWhatTheGatewayIsDoing) {
         auto result = client.Get(std::string("/investor/quotes/quotes.asp?Symbol=") + symbol);
         ASSERT_TRUE(result) << symbol;
     }
+    ASSERT_TRUE(client.Get("/search?q=vodafone"));
 
     // The facts as JSON: a cookie and crumb held, never shown.
     auto json = client.Get("/status.json");
@@ -86,6 +88,7 @@ TEST(StatusPageBrowserTest, ABrowserShowsWhatTheGatewayIsDoing) {
     EXPECT_NE(Row(dom, "mode").find(">live<"), std::string::npos) << Row(dom, "mode");
     EXPECT_NE(dom.find("id=\"session\">held<"), std::string::npos);
     EXPECT_NE(dom.find("id=\"calls-hour\">4<"), std::string::npos);
+    EXPECT_NE(dom.find("id=\"search-calls-minute\">1 of at most 30<"), std::string::npos);
     // Answered: the price, its currency, an age.
     const std::string aapl = Row(dom, "share-US:AAPL");
     EXPECT_NE(aapl.find("231.40 USD"), std::string::npos) << aapl;
@@ -104,6 +107,47 @@ TEST(StatusPageBrowserTest, ABrowserShowsWhatTheGatewayIsDoing) {
     EXPECT_NE(primary.find("GB:FAIL"), std::string::npos) << primary;
     EXPECT_EQ(dom.find(FakeLiveSource::kCrumb), std::string::npos);
     EXPECT_EQ(dom.find("<script"), std::string::npos);
+}
+
+// The program's own wiring of /search: live against the fake's search answer, and simulated.
+TEST(GatewayProgramSearchTest, LiveAndSimulatedProgramsAnswerSearches) {
+    const char* binDir = std::getenv("QUOTELARK_BIN_DIR");
+    ASSERT_NE(binDir, nullptr);
+    const std::string program = std::string(binDir) + "/quotelark-quoteserver";
+    FakeLiveSource fake;
+    {
+        GatewayProcess live({program, "--live", "--port", "0", "--yahoo-base", fake.Base(),
+                             "--cookie-base", fake.CookieBase(), "--nasdaq-base",
+                             fake.NasdaqBase()});
+        ASSERT_GT(live.Port(), 0);
+        httplib::Client client("127.0.0.1", live.Port());
+        client.set_read_timeout(60, 0);
+        for (int i = 0; i < 2; ++i) {
+            auto result = client.Get("/search?q=Vodafone");
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->status, 200);
+            const nlohmann::json answer = nlohmann::json::parse(result->body);
+            ASSERT_FALSE(answer["results"].empty()) << result->body;
+            EXPECT_EQ(answer["results"][0]["code"], "VOD");
+            EXPECT_EQ(answer["results"][0]["country"], "GB");
+        }
+        EXPECT_EQ(fake.Count("search:vodafone"), 1);
+        auto failed = client.Get("/search?q=fail");
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->status, 502);
+        auto status = client.Get("/status.json");
+        ASSERT_TRUE(status);
+        const nlohmann::json facts = nlohmann::json::parse(status->body);
+        EXPECT_EQ(facts["search"]["upstreamCalls"]["lastMinute"], 2);
+        EXPECT_EQ(facts["search"]["asked"], 3);
+    }
+    GatewayProcess simulated({program, "--port", "0", "--freeze"});
+    ASSERT_GT(simulated.Port(), 0);
+    httplib::Client client("127.0.0.1", simulated.Port());
+    auto result = client.Get("/search?q=lark");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(result->body)["results"][0]["code"], "LARK");
 }
 
 }  // namespace

@@ -12,6 +12,14 @@
 // kHoursEnd, New York time). Every other symbol answers like NOSUCH. The fallback knows every
 // US symbol at "$1,217.91". HoldEveryAnswer() makes every address slow to answer. SetPrice() gives
 // any symbol a price of the test's choice (USD, two decimals).
+//
+// The search answer, /v1/finance/search?q=QUERY, knows these queries (as the gateway sends them,
+// folded): "vodafone" (London, Nasdaq, Xetra, Frankfurt, Mexico and over the counter), "dax" (an
+// index, a Xetra ETF and a Nasdaq ETF), "eur usd" (currency pairs), "bitcoin" (crypto pairs),
+// "moscow" (only exchanges outside the markets table, and a future), "many" (25 Nasdaq shares),
+// "names" (a name to escape, a shortname only, no name), "fail" (status 500), "html" (a page that
+// is not JSON), "guard" (429 until asked with the cookie and crumb). Any other query finds
+// nothing. FailSearch() makes every search answer 500.
 #include <httplib.h>
 
 #include <algorithm>
@@ -52,6 +60,33 @@ inline std::string ChartJson(const std::string& symbol, const std::string& curre
            values + R"(]}]}}],"error":null}})";
 }
 
+// One quote of the search answer.
+struct SearchQuote {
+    std::string symbol, shortname, longname, exchange, exchDisp, quoteType, typeDisp;
+};
+
+// The search answer with these quotes, in the shape of the real one (names are not escaped:
+// the fixtures hold none that need it).
+inline std::string SearchAnswerJson(const std::vector<SearchQuote>& quotes) {
+    std::string items;
+    for (std::size_t i = 0; i < quotes.size(); ++i) {
+        const SearchQuote& q = quotes[i];
+        auto field = [](const char* name, const std::string& value) {
+            return value.empty() ? std::string()
+                                 : std::string("\"") + name + "\":\"" + value + "\",";
+        };
+        items += std::string(i ? "," : "") + R"({"exchange":")" + q.exchange + "\"," +
+                 field("shortname", q.shortname) + R"("quoteType":")" + q.quoteType +
+                 R"(","symbol":")" + q.symbol + R"(","index":"quotes","score":)" +
+                 std::to_string(30000 - 100 * static_cast<int>(i)) + R"(,"typeDisp":")" +
+                 q.typeDisp + "\"," + field("longname", q.longname) + R"("exchDisp":")" +
+                 q.exchDisp + R"(","isYahooFinance":true})";
+    }
+    return R"({"explains":[],"count":)" + std::to_string(quotes.size()) + R"(,"quotes":[)" + items +
+           R"(],"news":[],"nav":[],"lists":[],"researchReports":[],"screenerFieldResults":[],)"
+           R"("totalTime":21,"timeTakes":[{"name":"quotes","time":9}]})";
+}
+
 inline const char* const kNotFoundJson =
     R"({"chart":{"result":null,"error":{"code":"Not Found","description":"No data found, symbol may be delisted"}}})";
 
@@ -85,6 +120,8 @@ class FakeLiveSource {
         server_.Get(
             R"(/v8/finance/chart/([^/]+))",
             [this](const httplib::Request& req, httplib::Response& res) { Chart(req, res); });
+        server_.Get("/v1/finance/search", [this](const httplib::Request& req,
+                                                 httplib::Response& res) { Search(req, res); });
         server_.Get("/fc", [this](const httplib::Request&, httplib::Response& res) {
             Note("cookie");
             Hold();
@@ -181,6 +218,8 @@ class FakeLiveSource {
     }
 
     std::atomic<bool> crumbRefused{false};
+    // From now on every search answers with status 500.
+    std::atomic<bool> failSearch{false};
 
   private:
     void Note(const std::string& what) {
@@ -192,6 +231,86 @@ class FakeLiveSource {
         if (delay <= std::chrono::milliseconds::zero()) return;
         std::unique_lock<std::mutex> lock(mutex_);
         releasedChanged_.wait_for(lock, delay, [this] { return released_; });
+    }
+
+    void Search(const httplib::Request& req, httplib::Response& res) {
+        const std::string query = req.get_param_value("q");
+        const bool withCrumb = req.get_param_value("crumb") == kCrumb &&
+                               req.get_header_value("Cookie").find(kCookie) != std::string::npos;
+        Note("search:" + query);
+        Hold();
+        const std::string json = "application/json";
+        auto equity = [](const std::string& symbol, const std::string& name,
+                         const std::string& exchange, const std::string& exchDisp) {
+            return SearchQuote{symbol, name, name, exchange, exchDisp, "EQUITY", "Equity"};
+        };
+        std::vector<SearchQuote> quotes;
+        if (failSearch || query == "fail") {
+            res.status = 500;
+            res.set_content(R"({"finance":{"result":null,"error":{"code":"Internal Server Error",)"
+                            R"("description":"search failed"}}})",
+                            json);
+            return;
+        } else if (query == "html") {
+            res.set_content("<!doctype html><html><body>Please wait</body></html>", "text/html");
+            return;
+        } else if (query == "guard" && !withCrumb) {
+            res.status = 429;
+            res.set_content("Too Many Requests", "text/plain");
+            return;
+        } else if (query == "guard") {
+            quotes = {equity("GRD.L", "Guard Holdings plc", "LSE", "London")};
+        } else if (query == "vodafone") {
+            quotes = {
+                {"VOD.L", "VODAFONE GROUP PLC", "Vodafone Group Public Limited Company", "LSE",
+                 "London", "EQUITY", "Equity"},
+                {"VOD", "Vodafone Group Plc", "Vodafone Group Public Limited Company", "NMS",
+                 "NASDAQ", "EQUITY", "Equity"},
+                {"VODPF", "VODAFONE GROUP PLC", "", "PNK", "OTC Markets", "EQUITY", "Equity"},
+                equity("VODI.DE", "Vodafone Group Plc", "GER", "XETRA"),
+                equity("VODI.F", "Vodafone Group Plc", "FRA", "Frankfurt"),
+                equity("VOD.MX", "Vodafone Group Plc", "MEX", "Mexico"),
+            };
+        } else if (query == "dax") {
+            quotes = {
+                {"^GDAXI", "DAX PERFORMANCE-INDEX", "", "GER", "XETRA", "INDEX", "Index"},
+                {"EXS1.DE", "iShares Core DAX UCITS ETF (DE)", "", "GER", "XETRA", "ETF", "ETF"},
+                {"DAX", "Global X DAX Germany ETF", "Global X DAX Germany ETF", "NMS", "NASDAQ",
+                 "ETF", "ETF"},
+            };
+        } else if (query == "eur usd") {
+            quotes = {
+                {"EURUSD=X", "EUR/USD", "", "CCY", "CCY", "CURRENCY", "Currency"},
+                {"EUR=X", "USD/EUR", "", "CCY", "CCY", "CURRENCY", "Currency"},
+            };
+        } else if (query == "bitcoin") {
+            quotes = {
+                {"BTC-USD", "Bitcoin USD", "", "CCC", "CCC", "CRYPTOCURRENCY", "Cryptocurrency"},
+                {"BTC-EUR", "Bitcoin EUR", "", "CCC", "CCC", "CRYPTOCURRENCY", "Cryptocurrency"},
+            };
+        } else if (query == "moscow") {
+            quotes = {
+                {"IMOEX.ME", "MOEX Russia Index", "", "MCX", "MOEX", "INDEX", "Index"},
+                equity("SBER.ME", "Sberbank of Russia", "MCX", "MOEX"),
+                {"GC=F", "Gold", "", "CMX", "COMEX", "FUTURE", "Futures"},
+            };
+        } else if (query == "many") {
+            for (int i = 1; i <= 25; ++i) {
+                quotes.push_back(equity("MANY" + std::to_string(i),
+                                        "Many Corp " + std::to_string(i), "NMS", "NASDAQ"));
+            }
+        } else if (query == "names") {
+            res.set_content(
+                R"({"count":3,"quotes":[)"
+                R"({"exchange":"PAR","shortname":"CAFE NOIR","quoteType":"EQUITY","symbol":"CAFE.PA",)"
+                R"("longname":"Caf\u00e9 \"Noir\" \\ <b>&</b>","exchDisp":"Paris","typeDisp":"Equity"},)"
+                R"({"exchange":"PAR","shortname":"SHORT ONLY SA","quoteType":"EQUITY","symbol":"SHRT.PA"},)"
+                R"({"exchange":"PAR","quoteType":"EQUITY","symbol":"NONAME.PA"},)"
+                R"({"exchange":"PAR","shortname":"no symbol","quoteType":"EQUITY"}],"news":[]})",
+                json);
+            return;
+        }
+        res.set_content(SearchAnswerJson(quotes), json);
     }
 
     void Chart(const httplib::Request& req, httplib::Response& res) {
