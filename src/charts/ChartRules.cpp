@@ -1,5 +1,7 @@
 #include "charts/ChartRules.h"
 
+#include <cstdlib>
+
 #include "sharelist/ShareList.h"
 
 namespace quotelark {
@@ -67,15 +69,18 @@ bool PointerOverChart(const PixelEdges& edges, std::int16_t x, std::int16_t y) {
 }
 
 void ViewerHover::Appeared(std::optional<PointerPlace> pointer) {
-    last_ = pointer;
+    noted_ = pointer;
     armed_ = false;
     onPicture_ = false;
     onViewer_ = false;
 }
 
 void ViewerHover::Seen(PointerPlace at) {
-    if (last_ && *last_ != at) armed_ = true;
-    last_ = at;
+    if (noted_ && std::abs(at.x - noted_->x) <= kStillPixels &&
+        std::abs(at.y - noted_->y) <= kStillPixels)
+        return;
+    if (noted_) armed_ = true;
+    noted_ = at;
 }
 
 ViewerStep ViewerHover::Away() {

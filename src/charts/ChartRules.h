@@ -130,13 +130,16 @@ class ViewerHover {
     bool Armed() const { return armed_; }
 
   private:
+    // Notes a place the pointer was seen at: more than kStillPixels away from the last place
+    // noted, it has moved (two reports of one resting place may differ by a rounding).
     void Seen(PointerPlace at);
+    static constexpr int kStillPixels = 2;
     ViewerStep OnPicture() const { return armed_ ? ViewerStep::Open : ViewerStep::Keep; }
     // The pointer has gone away from the picture and the viewer.
     ViewerStep Away();
 
     bool viewerTakesPointer_;
-    std::optional<PointerPlace> last_;
+    std::optional<PointerPlace> noted_;
     bool armed_ = false;
     bool onPicture_ = false;
     bool onViewer_ = false;

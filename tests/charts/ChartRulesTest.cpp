@@ -242,6 +242,16 @@ TEST(ViewerHover, OpensOnlyOnARealEntryAndClosesOnEveryRealExit) {
     }
 }
 
+TEST(ViewerHover, APixelOrTwoIsNoMovement) {
+    ViewerHover hover(true);
+    hover.Appeared(std::nullopt);
+    EXPECT_EQ(hover.PictureEntered(PointerPlace{100, 100}), ViewerStep::Keep);
+    // The same resting place, reported by another event and rounded the other way.
+    EXPECT_EQ(hover.PictureMoved({99, 101}), ViewerStep::Keep);
+    EXPECT_EQ(hover.PictureMoved({102, 98}), ViewerStep::Keep);
+    EXPECT_EQ(hover.PictureMoved({103, 100}), ViewerStep::Open);
+}
+
 TEST(ViewerHover, AppearingAgainForgetsTheMovement) {
     ViewerHover hover;
     hover.Appeared(PointerPlace{1, 1});
@@ -254,8 +264,8 @@ TEST(ViewerHover, AViewerClosedElsewhereNoLongerHoldsThePointer) {
     ViewerHover hover(true);
     hover.Appeared(std::nullopt);
     hover.PictureEntered(PointerPlace{1, 1});
-    EXPECT_EQ(hover.PictureMoved({2, 2}), ViewerStep::Open);
-    hover.ViewerEntered(PointerPlace{2, 2});
+    EXPECT_EQ(hover.PictureMoved({9, 9}), ViewerStep::Open);
+    hover.ViewerEntered(PointerPlace{9, 9});
     hover.ViewerClosed();  // the next period was asked for
     EXPECT_EQ(hover.PictureLeft(), ViewerStep::Wait);
     EXPECT_EQ(hover.Settled(), ViewerStep::Close);
