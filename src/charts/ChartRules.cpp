@@ -1,5 +1,7 @@
 #include "charts/ChartRules.h"
 
+#include <cstdlib>
+
 #include "sharelist/ShareList.h"
 
 namespace quotelark {
@@ -64,6 +66,63 @@ PixelEdges HoverEdges(double windowLeftTwips, double windowTopTwips, const Twips
 
 bool PointerOverChart(const PixelEdges& edges, std::int16_t x, std::int16_t y) {
     return edges.left < x && x < edges.right && edges.top < y && y < edges.bottom;
+}
+
+void ViewerHover::Appeared(std::optional<PointerPlace> pointer) {
+    noted_ = pointer;
+    armed_ = false;
+    onPicture_ = false;
+    onViewer_ = false;
+}
+
+void ViewerHover::Seen(PointerPlace at) {
+    if (noted_ && std::abs(at.x - noted_->x) <= kStillPixels &&
+        std::abs(at.y - noted_->y) <= kStillPixels)
+        return;
+    if (noted_) armed_ = true;
+    noted_ = at;
+}
+
+ViewerStep ViewerHover::Away() {
+    armed_ = false;
+    return ViewerStep::Close;
+}
+
+ViewerStep ViewerHover::PictureEntered(std::optional<PointerPlace> at) {
+    onPicture_ = true;
+    if (at) Seen(*at);
+    return OnPicture();
+}
+
+ViewerStep ViewerHover::PictureMoved(PointerPlace at) {
+    onPicture_ = true;
+    Seen(at);
+    return OnPicture();
+}
+
+ViewerStep ViewerHover::PictureLeft() {
+    onPicture_ = false;
+    if (!viewerTakesPointer_) return Away();
+    return onViewer_ ? ViewerStep::Keep : ViewerStep::Wait;
+}
+
+ViewerStep ViewerHover::ViewerEntered(std::optional<PointerPlace> at) {
+    onViewer_ = true;
+    if (at) Seen(*at);
+    return ViewerStep::Keep;
+}
+
+ViewerStep ViewerHover::ViewerLeft() {
+    onViewer_ = false;
+    return onPicture_ ? ViewerStep::Keep : ViewerStep::Wait;
+}
+
+ViewerStep ViewerHover::Settled() { return onPicture_ || onViewer_ ? ViewerStep::Keep : Away(); }
+
+ViewerStep ViewerHover::Checked(PointerPlace at, bool onPicture) {
+    Seen(at);
+    onPicture_ = onPicture;
+    return onPicture ? OnPicture() : Away();
 }
 
 }  // namespace quotelark

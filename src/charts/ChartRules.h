@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,77 @@ PixelEdges HoverEdges(double windowLeftTwips, double windowTopTwips, const Twips
 
 // True when the pointer lies strictly inside the edges: a pointer on an edge counts as outside.
 bool PointerOverChart(const PixelEdges& edges, std::int16_t x, std::int16_t y);
+
+// A pointer's place in pixels: on the screen where the system tells it, else as the chart
+// window's events give it. Only whether two places differ matters.
+struct PointerPlace {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const PointerPlace&, const PointerPlace&) = default;
+};
+
+// What the chart window does with the full-size viewer after a pointer event.
+enum class ViewerStep {
+    Keep,   // nothing changes
+    Open,   // show the viewer (nothing happens when it shows)
+    Close,  // close it (nothing happens when it is closed)
+    Wait,   // the pointer may be on its way onto the viewer: ask Settled() after a short wait
+};
+
+// Whether the viewer shows, from the pointer's comings and goings over the chart picture and
+// the viewer. It opens only on a real entry: the pointer on the picture at a place other than
+// the last one known, that is once it has been seen to move since the chart window appeared and
+// since it last went away. A window appearing under a resting pointer, or where the system only
+// believes the pointer to be (XWayland keeps the last place it knew while the pointer is over
+// other programs' windows, and moves its idea of the pointer's window when windows open and
+// close under that place), is entered without the pointer moving, and that opens nothing. The
+// viewer closes on every real exit: the pointer leaving the picture, unless it goes onto the
+// viewer; leaving the viewer, unless it goes back onto the picture; and the 100 ms check
+// finding it off the picture.
+class ViewerHover {
+  public:
+    // viewerTakesPointer: the viewer may lie over the chart window and take the pointer (where
+    // the system places the windows); otherwise the pointer passes through it.
+    explicit ViewerHover(bool viewerTakesPointer = false)
+        : viewerTakesPointer_(viewerTakesPointer) {}
+
+    // The chart window appeared. pointer: where the pointer was then, where the system's answer
+    // is the truth (X11); nothing where it is not known, and the first place an event gives
+    // stands in for it.
+    void Appeared(std::optional<PointerPlace> pointer);
+    // The pointer came onto the picture, at the place given when it is known.
+    ViewerStep PictureEntered(std::optional<PointerPlace> at);
+    // The pointer moved over the picture.
+    ViewerStep PictureMoved(PointerPlace at);
+    ViewerStep PictureLeft();
+    // The pointer came onto the viewer, at the place given when it is known.
+    ViewerStep ViewerEntered(std::optional<PointerPlace> at);
+    ViewerStep ViewerLeft();
+    // The short wait after a leave is over: closes unless the pointer is on the picture or the
+    // viewer.
+    ViewerStep Settled();
+    // The 100 ms check read the pointer's place on the screen, on the picture or off it.
+    ViewerStep Checked(PointerPlace at, bool onPicture);
+    // The viewer closed (for whatever reason): the pointer is on it no longer.
+    void ViewerClosed() { onViewer_ = false; }
+
+    // Whether the pointer, on the picture, opens the viewer.
+    bool Armed() const { return armed_; }
+
+  private:
+    // Notes a place the pointer was seen at: more than kStillPixels away from the last place
+    // noted, it has moved (two reports of one resting place may differ by a rounding).
+    void Seen(PointerPlace at);
+    static constexpr int kStillPixels = 2;
+    ViewerStep OnPicture() const { return armed_ ? ViewerStep::Open : ViewerStep::Keep; }
+    // The pointer has gone away from the picture and the viewer.
+    ViewerStep Away();
+
+    bool viewerTakesPointer_;
+    std::optional<PointerPlace> noted_;
+    bool armed_ = false;
+    bool onPicture_ = false;
+    bool onViewer_ = false;
+};
 
 }  // namespace quotelark

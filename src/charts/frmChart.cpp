@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -24,7 +25,10 @@ constexpr int kViewerLeaveMs = 150;
 }  // namespace
 
 frmChart::frmChart(ChartWindowServices services, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), pointer_([] { return QCursor::pos(); }) {
+    : QWidget(parent),
+      services_(std::move(services)),
+      pointer_([] { return QCursor::pos(); }),
+      hover_(!services_.windows.placesWindows) {
     MakeBorderless(this);
     setWindowTitle(QStringLiteral("Share Graph"));
     const QSize ownSize = TwipsRect(this, 0, 0, kWidthTwips, kHeightTwips).size();
@@ -58,6 +62,7 @@ frmChart::frmChart(ChartWindowServices services, QWidget* parent)
     Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Image1->setScaledContents(true);
     Image1->setToolTip(QStringLiteral("Move mouse over here to show Full Screen Image"));
+    Image1->setMouseTracking(true);  // its pointer movements tell a real entry
     Image1->installEventFilter(this);
 
     txtMessage = new QPlainTextEdit(this);
@@ -117,13 +122,13 @@ void frmChart::ShowChart() {
     for (QWidget* control : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(lblClose),
                              static_cast<QWidget*>(Image1), static_cast<QWidget*>(txtMessage)})
         control->setToolTip(QString::fromLatin1(kNextChartTip));
-    txtMessage->hide();
+    ShowControl(txtMessage, false);
     const SharedState& state = services_.state;
     const std::string path = ChartFilePath(state.TempFolder.AsText(), state.CurrentShare);
     if (services_.files.FileExists(path)) {
         Image1->clear();
         Image1->setPixmap(LoadChartPicture(services_.files, path));
-        Image1->show();
+        ShowControl(Image1, true);
         Image1->repaint();
         Label1->setText(QString::fromLocal8Bit(ChartCaption(state.ChartTitle, state.ChartPeriod)));
         Label1->repaint();
@@ -141,8 +146,8 @@ void frmChart::NextChart() {
     LoadingChart = kTrue;
     state.ChartPeriod = NextChartPeriod(state.ChartPeriod);
     CloseViewer();
-    Image1->hide();
-    txtMessage->show();
+    ShowControl(Image1, false);
+    ShowControl(txtMessage, true);
     txtMessage->repaint();
     static const std::vector<std::string> kNoShares;
     state.ShareFields = ChartShareFields(services_.lstshares ? services_.lstshares() : kNoShares,
@@ -166,10 +171,7 @@ void frmChart::HoverCheck() {
     const double tpp = TwipsPerPixel(this);
     const QPoint corner = frameGeometry().topLeft();
     const PixelEdges edges = HoverEdges(corner.x() * tpp, corner.y() * tpp, kImageTwips, tpp, tpp);
-    if (PointerOverChart(edges, x, y))
-        ShowViewer();
-    else
-        CloseViewer();
+    Follow(hover_.Checked({x, y}, PointerOverChart(edges, x, y)));
 }
 
 void frmChart::CloseChart() {
@@ -186,7 +188,6 @@ void frmChart::CloseChart() {
 void frmChart::ShowViewer() {
     if (viewer_ || IsTrue(LoadingChart) || unloaded_) return;
     viewer_ = std::make_unique<frmViewer>(services_.state, services_.files, services_.windows);
-    onViewer_ = false;
     if (!services_.windows.placesWindows) {
         // The system may put the viewer over the chart window and give it the pointer.
         viewer_->installEventFilter(this);
@@ -194,15 +195,50 @@ void frmChart::ShowViewer() {
     viewer_->show();
 }
 
-void frmChart::CloseViewerOnceLeft() {
-    if (!onPicture_ && !onViewer_) CloseViewer();
+void frmChart::ShowControl(QWidget* control, bool visible) {
+    rearranging_ = true;
+    control->setVisible(visible);
+    rearranging_ = false;
 }
 
-void frmChart::CloseViewer() { viewer_.reset(); }
+void frmChart::CloseViewer() {
+    viewer_.reset();
+    hover_.ViewerClosed();
+}
+
+void frmChart::Follow(ViewerStep step) {
+    switch (step) {
+        case ViewerStep::Open:
+            ShowViewer();
+            break;
+        case ViewerStep::Close:
+            CloseViewer();
+            break;
+        case ViewerStep::Wait:
+            QTimer::singleShot(kViewerLeaveMs, this, [this] { Follow(hover_.Settled()); });
+            break;
+        case ViewerStep::Keep:
+            break;
+    }
+}
 
 void frmChart::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) Activate();
+}
+
+void frmChart::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Where the system tells the pointer's place (X11), it is the one the window appeared
+    // under. Elsewhere the system's idea of it may be stale (XWayland keeps the last place it
+    // knew while the pointer is over other programs' windows), and the first place the window's
+    // own events give stands in for it.
+    std::optional<PointerPlace> pointer;
+    if (services_.windows.placesWindows) {
+        const QPoint at = pointer_();
+        pointer = PointerPlace{at.x(), at.y()};
+    }
+    hover_.Appeared(pointer);
 }
 
 void frmChart::closeEvent(QCloseEvent* event) {
@@ -216,21 +252,36 @@ void frmChart::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool frmChart::eventFilter(QObject* watched, QEvent* event) {
-    // The viewer follows the pointer entering and leaving the chart picture.
-    const bool enter = event->type() == QEvent::Enter;
-    const bool leave = event->type() == QEvent::Leave;
-    if (watched == Image1 && (enter || leave)) onPicture_ = enter;
-    if (viewer_ && watched == viewer_.get() && (enter || leave)) onViewer_ = enter;
-    if (watched == Image1 && enter) ShowViewer();
-    if (leave && (watched == Image1 || (viewer_ && watched == viewer_.get()))) {
-        if (services_.windows.placesWindows)
-            CloseViewer();
-        else
-            // Where the system placed the viewer over the chart, the pointer goes from the
-            // picture to the viewer: it closes once the pointer is on neither.
-            QTimer::singleShot(kViewerLeaveMs, this, &frmChart::CloseViewerOnceLeft);
+    // The viewer follows the pointer coming onto and leaving the chart picture (and the viewer,
+    // where the system may put it over the chart).
+    const QEvent::Type type = event->type();
+    if (watched == Image1 && !rearranging_) {
+        if (type == QEvent::Enter) {
+            const QPoint at = static_cast<QEnterEvent*>(event)->globalPosition().toPoint();
+            Follow(hover_.PictureEntered(PointerPlace{at.x(), at.y()}));
+        } else if (type == QEvent::MouseMove && event->spontaneous()) {
+            // Only the window system's own movements: the toolkit makes up moves (with the
+            // cursor's supposed place) when a widget under the pointer hides or shows.
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            Follow(hover_.PictureMoved({at.x(), at.y()}));
+        } else if (type == QEvent::Leave) {
+            Follow(hover_.PictureLeft());
+        }
     }
-    if (viewer_ && watched == viewer_.get()) return false;
+    if (viewer_ && watched == viewer_.get()) {
+        if (type == QEvent::Enter) {
+            // On the screen's coordinates (X11, XWayland) the place counts beside the
+            // picture's; natively on Wayland each window counts from its own corner.
+            std::optional<PointerPlace> place;
+            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                const QPoint at = static_cast<QEnterEvent*>(event)->globalPosition().toPoint();
+                place = PointerPlace{at.x(), at.y()};
+            }
+            Follow(hover_.ViewerEntered(place));
+        }
+        if (type == QEvent::Leave) Follow(hover_.ViewerLeft());
+        return false;
+    }
     if (event->type() != QEvent::MouseButtonDblClick) return false;
     if (watched == Image1) NextChart();
     // The title bar and the loading message take double-clicks without acting on them.

@@ -46,9 +46,11 @@ class frmChart : public QWidget {
     // holds the transfer.
     void NextChart();
     // The 100 ms check: opens the viewer while the pointer is on the chart, closes it otherwise.
-    // Besides it, on every desktop, the pointer entering the chart picture opens the viewer and
-    // leaving it closes the viewer. Where the system places the windows and has put the viewer
-    // over the chart, the viewer closes once the pointer has left both.
+    // Besides it, on every desktop, the pointer coming onto the chart picture opens the viewer
+    // and leaving it closes the viewer. Where the system places the windows and has put the
+    // viewer over the chart, the viewer closes once the pointer has left both. Either way the
+    // viewer opens only once the pointer has been seen to move since the window appeared (see
+    // ViewerHover).
     void HoverCheck();
     // The close glyph: ends the slide state, stops the hover check, closes the viewer and the
     // window.
@@ -73,6 +75,7 @@ class frmChart : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,17 +85,21 @@ class frmChart : public QWidget {
     void StartHoverCheck();
     void ShowViewer();
     void CloseViewer();
-    void CloseViewerOnceLeft();
+    // Carries out what the hover rule asks of the viewer.
+    void Follow(ViewerStep step);
+    // Shows or hides a control. The toolkit then sends the controls under the pointer entries
+    // and leaves of its own making, at the cursor's supposed place: the pointer has not moved,
+    // and the hover rule does not hear of them.
+    void ShowControl(QWidget* control, bool visible);
 
     ChartWindowServices services_;
     std::unique_ptr<frmViewer> viewer_;
     std::function<QPoint()> pointer_;
     double slideStepSeconds_ = 0.008;
     bool unloaded_ = false;
-    // Where the pointer is: on the chart picture, on the viewer (where the system put the
-    // viewer over the chart window).
-    bool onPicture_ = false;
-    bool onViewer_ = false;
+    // Where the pointer is and whether it has moved since the window appeared.
+    ViewerHover hover_;
+    bool rearranging_ = false;
 };
 
 }  // namespace quotelark

@@ -21,13 +21,17 @@ frmViewer::frmViewer(SharedState& state, FileSystem& files, const WindowTraits& 
     : QWidget(parent) {
     MakeBorderless(this);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-    // Lying over the chart window, it leaves the pointer to the chart below (where the
-    // desktop honours this: X11, XWayland).
-    setWindowFlag(Qt::WindowTransparentForInput);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    // Where the system may put it over the chart window and give it the pointer, the chart
-    // window watches the pointer entering and leaving it.
-    if (windows.placesWindows) setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (windows.placesWindows) {
+        // Lying over the chart window, it leaves the pointer to the chart below.
+        setWindowFlag(Qt::WindowTransparentForInput);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // Where the system places the windows it may put the viewer over the chart window, and
+    // the viewer takes the pointer: the chart window watches the pointer entering and leaving
+    // it. (Through XWayland a viewer that let the pointer through would never be left: when
+    // the pointer goes from it straight to another program's window, XWayland looks for the
+    // pointer's window under the viewer, finds the chart still there, and tells nobody.)
     setWindowTitle(QStringLiteral("Quotelark"));
     setFixedSize(TwipsRect(this, 0, 0, 6675, 4770).size());
     Paint(this, QColor(224, 224, 224), Qt::black);

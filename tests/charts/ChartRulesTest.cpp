@@ -106,5 +106,170 @@ TEST(HoverCheck, EdgesAreStrict) {
         EXPECT_EQ(PointerOverChart(edges, c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
+// The viewer's hover rule, as a sequence of pointer events and the step each one asks for.
+struct HoverEvent {
+    enum Kind { Enter, EnterSomewhere, Move, Leave, ViewerEnter, ViewerLeave, Settle, Check };
+    Kind kind;
+    PointerPlace at{};
+    bool onPicture = false;  // for Check
+    ViewerStep expected = ViewerStep::Keep;
+};
+
+struct HoverCase {
+    const char* name;
+    bool viewerTakesPointer;
+    std::optional<PointerPlace> appearedUnder;
+    std::vector<HoverEvent> events;
+};
+
+ViewerStep Feed(ViewerHover& hover, const HoverEvent& e) {
+    switch (e.kind) {
+        case HoverEvent::Enter:
+            return hover.PictureEntered(e.at);
+        case HoverEvent::EnterSomewhere:
+            return hover.PictureEntered(std::nullopt);
+        case HoverEvent::Move:
+            return hover.PictureMoved(e.at);
+        case HoverEvent::Leave:
+            return hover.PictureLeft();
+        case HoverEvent::ViewerEnter:
+            return hover.ViewerEntered(e.at);
+        case HoverEvent::ViewerLeave:
+            return hover.ViewerLeft();
+        case HoverEvent::Settle:
+            return hover.Settled();
+        case HoverEvent::Check:
+            return hover.Checked(e.at, e.onPicture);
+    }
+    return ViewerStep::Keep;
+}
+
+TEST(ViewerHover, OpensOnlyOnARealEntryAndClosesOnEveryRealExit) {
+    using E = HoverEvent;
+    const auto Keep = ViewerStep::Keep;
+    const auto Open = ViewerStep::Open;
+    const auto Close = ViewerStep::Close;
+    const auto Wait = ViewerStep::Wait;
+    const PointerPlace p{700, 650};
+    const PointerPlace q{704, 652};
+    const PointerPlace far{20, 20};
+    const HoverCase cases[] = {
+        {"X11: appearing under the resting pointer opens nothing until it moves",
+         false,
+         p,
+         {{E::Enter, p, false, Keep},
+          {E::Check, p, true, Keep},
+          {E::Check, p, true, Keep},
+          {E::Move, q, false, Open},
+          {E::Check, q, true, Open}}},
+        {"X11: the check alone opens once the pointer has moved onto the picture",
+         false,
+         far,
+         {{E::Check, far, false, Close}, {E::Check, p, true, Open}, {E::Check, p, true, Open}}},
+        {"X11: leaving the picture closes at once, and so does the check off it",
+         false,
+         far,
+         {{E::Enter, p, false, Open},
+          {E::Leave, {}, false, Close},
+          {E::Enter, q, false, Open},
+          {E::Check, far, false, Close}}},
+        {"X11: entered again where it left, without moving (a window closed under it)",
+         false,
+         far,
+         {{E::Check, p, true, Open},
+          {E::Leave, {}, false, Close},
+          {E::Enter, p, false, Keep},
+          {E::Check, p, true, Keep},
+          {E::Move, q, false, Open}}},
+        {"Wayland: the first place known stands in for the one at appearing",
+         true,
+         std::nullopt,
+         {{E::Enter, p, false, Keep}, {E::Move, p, false, Keep}, {E::Move, q, false, Open}}},
+        {"Wayland: an entry with no place known opens nothing until the pointer moves",
+         true,
+         std::nullopt,
+         {{E::EnterSomewhere, {}, false, Keep},
+          {E::Move, p, false, Keep},
+          {E::Move, q, false, Open}}},
+        {"XWayland: the window appears where the system only believes the pointer to be",
+         true,
+         std::nullopt,
+         {{E::Enter, p, false, Keep}, {E::Leave, {}, false, Wait}, {E::Settle, {}, false, Close}}},
+        {"onto the viewer lying over the chart: open until the pointer has left both",
+         true,
+         std::nullopt,
+         {{E::Enter, p, false, Keep},
+          {E::Move, q, false, Open},
+          {E::Leave, {}, false, Wait},
+          {E::ViewerEnter, q, false, Keep},
+          {E::Settle, {}, false, Keep},
+          {E::ViewerLeave, {}, false, Wait},
+          {E::Settle, {}, false, Close}}},
+        {"back from the viewer onto the picture keeps it open",
+         true,
+         std::nullopt,
+         {{E::Enter, p, false, Keep},
+          {E::Move, q, false, Open},
+          {E::ViewerEnter, q, false, Keep},
+          {E::Leave, {}, false, Keep},
+          {E::ViewerLeave, {}, false, Wait},
+          {E::Enter, p, false, Open},
+          {E::Settle, {}, false, Keep}}},
+        {"a jump off the picture straight to the desktop closes it",
+         true,
+         std::nullopt,
+         {{E::Enter, p, false, Keep},
+          {E::Move, q, false, Open},
+          {E::Leave, {}, false, Wait},
+          {E::Settle, {}, false, Close}}},
+        {"after a jump away, the system's stale entry at the last place opens nothing",
+         true,
+         std::nullopt,
+         {{E::Enter, p, false, Keep},
+          {E::Move, q, false, Open},
+          {E::ViewerEnter, q, false, Keep},
+          {E::Leave, {}, false, Keep},
+          {E::ViewerLeave, {}, false, Wait},
+          {E::Settle, {}, false, Close},
+          {E::Enter, q, false, Keep},
+          {E::Move, p, false, Open}}},
+    };
+    for (const HoverCase& c : cases) {
+        ViewerHover hover(c.viewerTakesPointer);
+        hover.Appeared(c.appearedUnder);
+        for (std::size_t i = 0; i < c.events.size(); ++i)
+            EXPECT_EQ(Feed(hover, c.events[i]), c.events[i].expected) << c.name << ", event " << i;
+    }
+}
+
+TEST(ViewerHover, APixelOrTwoIsNoMovement) {
+    ViewerHover hover(true);
+    hover.Appeared(std::nullopt);
+    EXPECT_EQ(hover.PictureEntered(PointerPlace{100, 100}), ViewerStep::Keep);
+    // The same resting place, reported by another event and rounded the other way.
+    EXPECT_EQ(hover.PictureMoved({99, 101}), ViewerStep::Keep);
+    EXPECT_EQ(hover.PictureMoved({102, 98}), ViewerStep::Keep);
+    EXPECT_EQ(hover.PictureMoved({103, 100}), ViewerStep::Open);
+}
+
+TEST(ViewerHover, AppearingAgainForgetsTheMovement) {
+    ViewerHover hover;
+    hover.Appeared(PointerPlace{1, 1});
+    EXPECT_EQ(hover.Checked({5, 5}, true), ViewerStep::Open);
+    hover.Appeared(PointerPlace{5, 5});
+    EXPECT_EQ(hover.Checked({5, 5}, true), ViewerStep::Keep);
+}
+
+TEST(ViewerHover, AViewerClosedElsewhereNoLongerHoldsThePointer) {
+    ViewerHover hover(true);
+    hover.Appeared(std::nullopt);
+    hover.PictureEntered(PointerPlace{1, 1});
+    EXPECT_EQ(hover.PictureMoved({9, 9}), ViewerStep::Open);
+    hover.ViewerEntered(PointerPlace{9, 9});
+    hover.ViewerClosed();  // the next period was asked for
+    EXPECT_EQ(hover.PictureLeft(), ViewerStep::Wait);
+    EXPECT_EQ(hover.Settled(), ViewerStep::Close);
+}
+
 }  // namespace
 }  // namespace quotelark

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 
 #include "Fakes.h"
 #include "WidgetEvents.h"
@@ -171,9 +172,12 @@ TEST_F(ChartWindowTest, HoverOpensTheViewerInsideTheImageAndClosesItOnTheEdge) {
     frmChart chart(Services());
     chart.move(100, 100);
     const QRect image(chart.frameGeometry().topLeft() + chart.Image1->pos(), chart.Image1->size());
-    QPoint pointer = image.center();
+    QPoint pointer = image.topLeft() - QPoint(40, 40);
     chart.SetPointerSource([&] { return pointer; });
+    chart.HoverCheck();
+    EXPECT_EQ(chart.Viewer(), nullptr);
 
+    pointer = image.center();
     chart.HoverCheck();
     ASSERT_NE(chart.Viewer(), nullptr);
     EXPECT_EQ(chart.Viewer()->Label1->text(), "Quotelark Quarterly Price Graph");
@@ -193,8 +197,10 @@ TEST_F(ChartWindowTest, HoverOpensTheViewerInsideTheImageAndClosesItOnTheEdge) {
 
 TEST_F(ChartWindowTest, ViewerBeforeAnyDownloadShowsTheBareCaption) {
     frmChart chart(Services());
-    QPoint inside = chart.frameGeometry().topLeft() + chart.Image1->geometry().center();
-    chart.SetPointerSource([&] { return inside; });
+    QPoint pointer = chart.frameGeometry().topLeft() - QPoint(40, 40);
+    chart.SetPointerSource([&] { return pointer; });
+    chart.HoverCheck();
+    pointer = chart.frameGeometry().topLeft() + chart.Image1->geometry().center();
     chart.HoverCheck();
     ASSERT_NE(chart.Viewer(), nullptr);
     EXPECT_EQ(chart.Viewer()->Label1->text(), "Quotelark ");
@@ -222,9 +228,12 @@ TEST_F(ChartWindowTest, SlideInEndsFlushAtTheBottomRightOnce) {
 TEST_F(ChartWindowTest, CloseGlyphEndsEverything) {
     state.ChartShown = Untyped::FromFlag(kTrue);
     frmChart chart(Services());
-    QPoint inside = chart.frameGeometry().topLeft() + chart.Image1->geometry().center();
-    chart.SetPointerSource([&] { return inside; });
+    QPoint pointer = chart.frameGeometry().topLeft() - QPoint(40, 40);
+    chart.SetPointerSource([&] { return pointer; });
     chart.HoverCheck();
+    pointer = chart.frameGeometry().topLeft() + chart.Image1->geometry().center();
+    chart.HoverCheck();
+    ASSERT_NE(chart.Viewer(), nullptr);
     testing::Click(chart.lblClose);
     EXPECT_FALSE(state.ChartShown.AsFlag());
     EXPECT_FALSE(chart.Timer1.isActive());
@@ -260,23 +269,64 @@ TEST_F(ChartWindowTest, ClosedByTheWindowManagerEndsLikeTheCloseGlyph) {
     EXPECT_NE(window.Current()->pos(), QPoint(5, 5));
 }
 
+// An entry with the pointer resting where it was when the window appeared (the window came up
+// under it, or the system only believes it to be there) opens nothing; the pointer moving on
+// the picture does.
 TEST_F(ChartWindowTest, TheViewerFollowsThePointerEnteringAndLeavingThePicture) {
     frmChart chart(Services());
-    chart.SetPointerSource([] { return QPoint(-1000, -1000); });  // never over the chart
+    const QPoint resting = chart.Image1->mapToGlobal(QPoint(5, 5));
+    chart.SetPointerSource([&] { return resting; });
+    chart.show();  // appears under the resting pointer
     chart.Timer1.stop();
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(resting));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(chart.Image1, &enter);
+    EXPECT_EQ(chart.Viewer(), nullptr);
+    testing::PointerMove(chart.Image1, {5, 5});  // reported, but not moved
+    EXPECT_EQ(chart.Viewer(), nullptr);
+    testing::SendMouse(chart.Image1, QEvent::MouseMove, {9, 7}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(chart.Viewer(), nullptr);  // the toolkit's own move: not the pointer's
+    testing::PointerMove(chart.Image1, {9, 7});
     ASSERT_NE(chart.Viewer(), nullptr);
     EXPECT_TRUE(chart.Viewer()->windowFlags().testFlag(Qt::WindowTransparentForInput));
     QCoreApplication::sendEvent(chart.Image1, &leave);
     EXPECT_EQ(chart.Viewer(), nullptr);
+    // Coming back: open again.
+    QEnterEvent back(QPointF(20, 9), QPointF(20, 9),
+                     QPointF(chart.Image1->mapToGlobal(QPoint(20, 9))));
+    QCoreApplication::sendEvent(chart.Image1, &back);
+    ASSERT_NE(chart.Viewer(), nullptr);
+    QCoreApplication::sendEvent(chart.Image1, &leave);
     // Entering the title does nothing; nor does the picture while a chart is loading.
     QCoreApplication::sendEvent(chart.Label1, &enter);
     EXPECT_EQ(chart.Viewer(), nullptr);
     chart.LoadingChart = kTrue;
-    QCoreApplication::sendEvent(chart.Image1, &enter);
+    testing::PointerMove(chart.Image1, {30, 12});
     EXPECT_EQ(chart.Viewer(), nullptr);
+}
+
+// On X11 the 100 ms check reads the pointer: one resting where the chart window appears opens
+// nothing until it moves.
+TEST_F(ChartWindowTest, TheCheckOpensNothingForAPointerRestingWhereTheWindowAppeared) {
+    frmChart chart(Services());
+    chart.move(300, 200);
+    const QPoint resting = chart.frameGeometry().topLeft() + chart.Image1->geometry().center();
+    QPoint pointer = resting;
+    chart.SetPointerSource([&] { return pointer; });
+    chart.show();
+    chart.HoverCheck();
+    chart.HoverCheck();
+    EXPECT_EQ(chart.Viewer(), nullptr);
+    pointer += QPoint(3, 1);
+    chart.HoverCheck();
+    ASSERT_NE(chart.Viewer(), nullptr);
+    // Off the picture and back: the check opens it again at once.
+    pointer = resting - QPoint(0, 200);
+    chart.HoverCheck();
+    EXPECT_EQ(chart.Viewer(), nullptr);
+    pointer = resting;
+    chart.HoverCheck();
+    EXPECT_NE(chart.Viewer(), nullptr);
 }
 
 // Where the system places the windows (a Wayland session): the chart window floats at its own
@@ -305,9 +355,22 @@ TEST_F(ChartWindowTest, WhereTheSystemPlacesWindowsTheChartGrowsInPlaceAtItsOwnS
     testing::MoveHeld(chart.Label1, {30, 7}, Qt::LeftButton);
     EXPECT_EQ(chart.pos(), QPoint(40, 30));
 
+    // The viewer follows the pointer alone, and may take it where the system puts it over the
+    // chart: it stays open until the pointer has left both.
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(chart.Image1, &enter);
+    EXPECT_EQ(chart.Viewer(), nullptr);  // no place seen before: this one is the first
+    testing::PointerMove(chart.Image1, {9, 7});
     ASSERT_NE(chart.Viewer(), nullptr);
+    EXPECT_FALSE(chart.Viewer()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    QCoreApplication::sendEvent(chart.Image1, &leave);
+    QEnterEvent onViewer(QPointF(5, 5), QPointF(5, 5), QPointF(9, 7));
+    QCoreApplication::sendEvent(chart.Viewer(), &onViewer);
+    QTest::qWait(300);  // longer than the wait for the pointer to come onto the viewer
+    ASSERT_NE(chart.Viewer(), nullptr);
+    QCoreApplication::sendEvent(chart.Viewer(), &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart.Viewer() == nullptr; }));
     chart.CloseChart();
     EXPECT_EQ(chart.Viewer(), nullptr);
 }

@@ -55,6 +55,32 @@ class TrayEndToEnd : public ::testing::Test {
         return added;
     }
 
+    // Graph from the first icon's menu, chosen with keys (the pointer stays where it is): the
+    // chart window that shows, or "" when none did.
+    QString Graph() {
+        const QStringList before = session.VisibleWindows();
+        if (!MenuOpens(0)) return {};
+        const QStringList menu = NewWindows(before);
+        if (!session.PressKeys({"Down", "Down", "Return"})) return {};
+        QString shown;
+        session.WaitFor(
+            [&] {
+                const QStringList now = NewWindows(before);
+                if (now.size() == 1 && !menu.contains(now[0])) shown = now[0];
+                return !shown.isEmpty();
+            },
+            10s);
+        return shown;
+    }
+
+    // Whether a window as large as the full-size viewer shows that was not in the list (the
+    // chart window, tool tips and menus are smaller).
+    bool ViewerShows(const QStringList& before) {
+        for (const QString& window : NewWindows(before))
+            if (session.WindowGeometry(window).width() > 300) return true;
+        return false;
+    }
+
     DesktopSession session;
 };
 
@@ -94,23 +120,8 @@ TEST_F(TrayEndToEnd, AboutAndGraphFromTheMenuOpenTheirWindows) {
 // Closed by the window manager, the chart window ends as after its close glyph: no viewer opens
 // over the place where it was, and the next Graph slides it in afresh at the bottom right.
 TEST_F(TrayEndToEnd, AChartWindowClosedByTheWindowManagerEndsAsAfterItsCloseGlyph) {
-    auto graph = [&]() -> QString {
-        const QStringList before = session.VisibleWindows();
-        if (!MenuOpens(0)) return {};
-        const QStringList menu = NewWindows(before);
-        if (!session.PressKeys({"Down", "Down", "Return"})) return {};
-        QString shown;
-        session.WaitFor(
-            [&] {
-                const QStringList now = NewWindows(before);
-                if (now.size() == 1 && !menu.contains(now[0])) shown = now[0];
-                return !shown.isEmpty();
-            },
-            10s);
-        return shown;
-    };
     const QStringList before = session.VisibleWindows();
-    const QString chart = graph();
+    const QString chart = Graph();
     ASSERT_FALSE(chart.isEmpty());
     session.Pump(1s);  // the slide's last step
     const QRect slid = session.WindowGeometry(chart);
@@ -127,12 +138,49 @@ TEST_F(TrayEndToEnd, AChartWindowClosedByTheWindowManagerEndsAsAfterItsCloseGlyp
     EXPECT_EQ(session.VisibleWindows(), before);
     ASSERT_TRUE(session.MovePointer(1, 1));
 
-    const QString again = graph();
+    const QString again = Graph();
     ASSERT_FALSE(again.isEmpty());
     session.Pump(1s);
     const QRect place = session.WindowGeometry(again);
     EXPECT_EQ(place.right(), slid.right());  // slid in at the bottom right, not left at 40, 40
     EXPECT_EQ(place.bottom(), slid.bottom());
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// The viewer opens only on a real entry and closes on every real exit: Graph with the pointer
+// already resting where the chart picture comes to lie opens nothing until the pointer moves,
+// and a jump from the picture straight to the far desktop closes it.
+TEST_F(TrayEndToEnd, TheViewerOpensOnlyWhenThePointerMovesAndClosesOnAJumpAway) {
+    const QStringList before = session.VisibleWindows();
+    ASSERT_TRUE(session.MovePointer(1, 1));
+    // Where the chart window comes to lie: its right and bottom edges stay put from the slide's
+    // first step on.
+    const QString first = Graph();
+    ASSERT_FALSE(first.isEmpty());
+    QRect slid;
+    ASSERT_TRUE(session.WaitFor([&] {
+        slid = session.WindowGeometry(first);
+        return slid.height() > 100;
+    }));
+    ASSERT_TRUE(session.CloseWindow(first));
+    ASSERT_TRUE(session.WaitFor([&] { return session.VisibleWindows() == before; }, 10s));
+
+    // The pointer rests over the place of the picture (its lower part) before Graph.
+    const QPoint resting(slid.center().x(), slid.bottom() - 30);
+    ASSERT_TRUE(session.MovePointer(resting.x(), resting.y()));
+    const QString chart = Graph();
+    ASSERT_FALSE(chart.isEmpty());
+    ASSERT_TRUE(session.WaitFor([&] { return session.WindowGeometry(chart).height() > 100; }));
+    ASSERT_TRUE(session.WindowGeometry(chart).contains(resting));
+    session.Pump(1500ms);  // many a 100 ms check, and every entry the window's coming made
+    EXPECT_FALSE(ViewerShows(before));
+
+    // The pointer moves on the picture: the viewer opens.
+    ASSERT_TRUE(session.MovePointer(resting.x() + 4, resting.y() + 2));
+    EXPECT_TRUE(session.WaitFor([&] { return ViewerShows(before); }, 10s));
+    // A jump from the picture straight to the far side of the desktop: it closes.
+    ASSERT_TRUE(session.MovePointer(20, 740));
+    EXPECT_TRUE(session.WaitFor([&] { return !ViewerShows(before); }, 10s));
     EXPECT_TRUE(session.ProgramRunning());
 }
 

@@ -5,7 +5,11 @@
 //   up BUTTON      release it
 //   click BUTTON   press and release it
 //   wait MS        wait this many milliseconds (a step the compositor and clients see apart)
-// Each step reaches the compositor before the next one starts.
+// Each step reaches the compositor before the next one starts. With "-" as the only step, the
+// steps come from standard input a line at a time, all on one device, and each line is answered
+// with "done" once its steps have reached the compositor ("failed" for a line it cannot read).
+// (Each run of the program is a new pointer device, and the last one going away takes the
+// pointer from the seat: clients hear that the pointer left their windows.)
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
@@ -13,8 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -51,9 +59,50 @@ bool Button(const std::string& name, uint32_t& code) {
     return true;
 }
 
+// Runs the steps in order on the pointer; false on a step it does not know.
+bool RunSteps(wl_display* display, zwlr_virtual_pointer_v1* pointer, uint32_t width,
+              uint32_t height, const std::vector<std::string>& steps) {
+    const std::size_t count = steps.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& step = steps[i];
+        uint32_t code = 0;
+        if (step == "move" && i + 2 < count) {
+            zwlr_virtual_pointer_v1_motion_absolute(
+                pointer, Now(), static_cast<uint32_t>(std::atoi(steps[i + 1].c_str())),
+                static_cast<uint32_t>(std::atoi(steps[i + 2].c_str())), width, height);
+            i += 2;
+        } else if ((step == "down" || step == "up" || step == "click") && i + 1 < count &&
+                   Button(steps[i + 1], code)) {
+            if (step != "up")
+                zwlr_virtual_pointer_v1_button(pointer, Now(), code,
+                                               WL_POINTER_BUTTON_STATE_PRESSED);
+            if (step == "click") {
+                zwlr_virtual_pointer_v1_frame(pointer);
+                wl_display_roundtrip(display);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (step != "down")
+                zwlr_virtual_pointer_v1_button(pointer, Now(), code,
+                                               WL_POINTER_BUTTON_STATE_RELEASED);
+            i += 1;
+        } else if (step == "wait" && i + 1 < count) {
+            wl_display_roundtrip(display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(steps[i + 1].c_str())));
+            i += 1;
+            continue;
+        } else {
+            return false;
+        }
+        zwlr_virtual_pointer_v1_frame(pointer);
+        wl_display_roundtrip(display);
+    }
+    return true;
+}
+
 int Usage(const char* self) {
-    std::fprintf(
-        stderr, "usage: %s WIDTH HEIGHT [move X Y | down B | up B | click B | wait MS]...\n", self);
+    std::fprintf(stderr,
+                 "usage: %s WIDTH HEIGHT [move X Y | down B | up B | click B | wait MS]... | -\n",
+                 self);
     return 2;
 }
 
@@ -79,38 +128,20 @@ int main(int argc, char** argv) {
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
     wl_display_roundtrip(display);
 
-    for (int i = 3; i < argc; ++i) {
-        const std::string step = argv[i];
-        uint32_t code = 0;
-        if (step == "move" && i + 2 < argc) {
-            zwlr_virtual_pointer_v1_motion_absolute(
-                pointer, Now(), static_cast<uint32_t>(std::atoi(argv[i + 1])),
-                static_cast<uint32_t>(std::atoi(argv[i + 2])), width, height);
-            i += 2;
-        } else if ((step == "down" || step == "up" || step == "click") && i + 1 < argc &&
-                   Button(argv[i + 1], code)) {
-            if (step != "up")
-                zwlr_virtual_pointer_v1_button(pointer, Now(), code,
-                                               WL_POINTER_BUTTON_STATE_PRESSED);
-            if (step == "click") {
-                zwlr_virtual_pointer_v1_frame(pointer);
-                wl_display_roundtrip(display);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (step != "down")
-                zwlr_virtual_pointer_v1_button(pointer, Now(), code,
-                                               WL_POINTER_BUTTON_STATE_RELEASED);
-            i += 1;
-        } else if (step == "wait" && i + 1 < argc) {
-            wl_display_roundtrip(display);
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[i + 1])));
-            i += 1;
-            continue;
-        } else {
-            return Usage(argv[0]);
+    if (argc == 4 && std::strcmp(argv[3], "-") == 0) {
+        // One device for the whole session: a line of steps at a time, each answered with
+        // "done" (or "failed") once it has reached the compositor.
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            std::istringstream words(line);
+            std::vector<std::string> steps{std::istream_iterator<std::string>(words), {}};
+            const bool ok = RunSteps(display, pointer, width, height, steps);
+            std::printf(ok ? "done\n" : "failed\n");
+            std::fflush(stdout);
         }
-        zwlr_virtual_pointer_v1_frame(pointer);
-        wl_display_roundtrip(display);
+    } else if (!RunSteps(display, pointer, width, height,
+                         std::vector<std::string>(argv + 3, argv + argc))) {
+        return Usage(argv[0]);
     }
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);

@@ -5,7 +5,9 @@
 # XWayland (xcb):
 #   - a right click on the icon in waybar opens the menu, and choosing Exit ends the program;
 #   - Graph shows a floating chart window of its own size;
-#   - a drag on the editor's title label moves it.
+#   - a drag on the editor's title label moves it;
+#   - the viewer opens only once the pointer moves on the chart picture (not for a pointer
+#     resting where the chart window comes up), and a jump away to the desktop closes it.
 # Each group of cases gets a fresh desktop (waybar can be left broken by an empty menu).
 # As root, the desktop and the program run as nobody (sway refuses to run as root).
 #
@@ -264,9 +266,11 @@ choose() {
     # the bar's changes).
     entry=$(echo "$entries" | tail -n 5 | sed -n "${1}p")
     read -r ex ey <<<"$entry"
-    # Then away to the screen's corner, off the windows the compositor centres (the chart
-    # window under the pointer would open the viewer).
-    point move "$ex" "$ey" wait 200 click left wait 100 move $((width - 5)) $((height - 5))
+    # Onto the entry with a step within it first (through XWayland the first press after the
+    # pointer has jumped onto a window may not reach it), then away to the screen's corner, off
+    # the windows the compositor centres, or to the place given.
+    point move $((ex - 10)) "$ey" wait 200 move "$ex" "$ey" wait 200 click left wait 100 \
+        move "${3:-$((width - 5))}" "${4:-$((height - 5))}"
 }
 
 # ---- the cases ----------------------------------------------------------------------------
@@ -382,6 +386,86 @@ windows_case() {
     stop_desktop
 }
 
+# One pointer device for the steps that follow, until session_pointer_end: each run of the
+# pointer helper is a device of its own, and the last one going away takes the pointer from the
+# seat, which clients hear as the pointer leaving their windows.
+session_pointer() {
+    coproc POINTER { as_user "$pointer_tool" "$width" "$height" - 2>/dev/null; }
+}
+session_point() {
+    local reply
+    echo "$*" >&"${POINTER[1]}" && read -r -t 30 reply <&"${POINTER[0]}" && [ "$reply" = done ]
+}
+session_pointer_end() {
+    local pid=$POINTER_PID
+    exec {POINTER[1]}>&-
+    wait "$pid" 2>/dev/null
+}
+
+viewer_shows() { [ -n "$(windows | awk '$5 >= 440')" ]; }
+viewer_closed() { ! viewer_shows; }
+
+# The viewer opens only on a real entry and closes on every real exit.
+viewer_case() {
+    local mode=$1
+    begin_case "$mode" || return
+    wait_for 20 icon_drawn
+    # Where the chart window comes up: Graph once, and close it with its glyph.
+    local chart
+    if ! choose 2 any || ! wait_for 20 windows_more_than 0; then
+        fail "$mode: Graph showed no window"
+        stop_desktop
+        return
+    fi
+    sleep 1  # the growth's last step
+    chart=$(windows | awk '$5 < 300' | head -n 1)
+    read -r _ _ cx cy _ _ <<<"$chart"
+    point move $((cx + 160)) $((cy + 8)) wait 300 move $((cx + 175)) $((cy + 8)) wait 300 \
+        click left wait 200
+    wait_for 10 no_windows || fail "$mode: the chart window's glyph did not close it"
+
+    # The pointer rests on the place of the chart picture when Graph brings the window up.
+    local rx=$((cx + 92)) ry=$((cy + 70))
+    if ! choose 2 any "$rx" "$ry" || ! wait_for 20 windows_more_than 0; then
+        fail "$mode: Graph showed no window the second time"
+        stop_desktop
+        return
+    fi
+    sleep 1
+    session_pointer
+    # The pointer "moved" to where it rests: sway tells the window now that the pointer is on
+    # it, as a desktop does when a window comes up under the pointer (through XWayland the X
+    # server then also learns where the pointer really is).
+    session_point move "$rx" "$ry" wait 300
+    sleep 1.5
+    if viewer_shows; then
+        fail "$mode: the viewer opened for a pointer resting where the chart window came up"
+    else
+        note "$mode: no viewer for the resting pointer"
+    fi
+    session_point move $((rx + 4)) $((ry + 2)) wait 150 move $((rx + 8)) $((ry + 4)) wait 150 \
+        move $((rx + 12)) $((ry + 6)) wait 150
+    if wait_for 10 viewer_shows; then
+        note "$mode: the viewer opened as the pointer moved on the picture"
+        session_point move 60 $((height - 60)) wait 300
+        if wait_for 10 viewer_closed; then
+            note "$mode: a jump to the desktop closed the viewer"
+        elif [ "$mode" = xcb ]; then
+            # XWayland (22.1) does not tell its clients: the viewer came up over the chart
+            # under the pointer, and sway gives the new window the pointer only when the pointer
+            # next moves, so the X server still takes the pointer to be on the chart or the
+            # viewer, where it was last told.
+            skips+=("$mode: a jump from the picture to the desktop leaves the viewer open (XWayland is not told that the pointer left)")
+        else
+            fail "$mode: the viewer stays open after a jump from the picture to the desktop"
+        fi
+    else
+        fail "$mode: the viewer did not open as the pointer moved on the chart picture"
+    fi
+    session_pointer_end
+    stop_desktop
+}
+
 # Sourced (to try a case by hand): the functions only.
 if [ "${BASH_SOURCE[0]}" != "$0" ]; then trap - EXIT; return 0; fi
 
@@ -390,6 +474,8 @@ for mode in wayland xcb; do
     panel_menu_case "$mode"
     echo "== $mode: the chart window and the editor"
     windows_case "$mode"
+    echo "== $mode: the viewer"
+    viewer_case "$mode"
 done
 
 echo "the Wayland desktop took $((SECONDS - started)) s"
