@@ -347,6 +347,13 @@ all_shown() {
     for code in "${shares[@]}"; do share_shown "$code" || return 1; done
 }
 
+# What the top bar shows of the extension's items: "[icon] \"LARK 1050.68\", ..." or "nothing".
+describe_bar() {
+    local bar
+    bar=$(indicators | awk -F'\t' '{printf "%s[%s] \"%s\"", sep, ($3 > 0 ? "icon" : "no icon"), $4; sep=", "}')
+    echo "$bar"
+}
+
 one_start() {
     local mode=$1 number=$2 t0=$SECONDS problems=() shell_lines
     shell_lines=$(wc -l <"$rig/shell.log")
@@ -354,7 +361,7 @@ one_start() {
     # Shown: both icons drawn with their labels (the first update takes a moment).
     wait_for 30 all_shown || problems+=("not every share shows its icon and label")
     local bar labels items
-    bar=$(indicators | awk -F'\t' '{printf "%s[%s] \"%s\"", sep, ($3 > 0 ? "icon" : "no icon"), $4; sep=", "}')
+    bar=$(describe_bar)
     items=$(registered_items | wc -l)
     labels=$(published_labels | paste -sd'|')
     # Graph on the second share (or on the first, where the second is missing) reaches that
@@ -375,11 +382,22 @@ one_start() {
                 problems+=("the chart window is not through XWayland")
             [ "$mode" = wayland ] && [ "$through" != false ] &&
                 problems+=("the chart window is not native")
-        else
+        elif share_shown "${shares[$graph]}"; then
             problems+=("Graph on ${shares[$graph]}: no chart window")
+        else
+            problems+=("Graph on ${shares[$graph]}: its icon left the top bar before the chart window showed")
         fi
         end_process "$watch_pid"
     fi
+    # Still shown a few seconds on (the extension may drop an icon it showed at first).
+    local later later_items
+    later=$(describe_bar)
+    later_items=$(registered_items | wc -l)
+    if [ "$later" != "$bar" ]; then
+        all_shown || problems+=("an icon left the top bar")
+        bar="${bar:-nothing}, later ${later:-nothing}"
+    fi
+    [ "$later_items" = "$items" ] || items="$items then $later_items"
     # Exit from the first share's menu (or the second's) ends the program with 0 and empties
     # the bar.
     local exit=0
@@ -402,7 +420,7 @@ one_start() {
         "$mode" "$number" "${status%; };" "${bar:-nothing}" "$items" "${labels:-none}" \
         $((SECONDS - t0))
     if [ ${#problems[@]} -gt 0 ]; then
-        tail -n +"$((shell_lines + 1))" "$rig/shell.log" | grep -i "appindicator\|StatusNotifier" | grep -v "@/" |
+        tail -n +"$((shell_lines + 1))" "$rig/shell.log" | grep -i "appindicator\|StatusNotifier" | grep -v "@/\|^#" |
             tail -n 5 | sed 's/^/    shell: /'
         grep -v "quotelark.transfer" "$rig/program.log" | grep -v "^$" | tail -n 5 |
             sed 's/^/    program: /'
