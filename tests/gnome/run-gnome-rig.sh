@@ -7,9 +7,11 @@
 # each start must show:
 #   - both icons in the top bar, each drawn, each with its share's label ("LARK 1024.84") as the
 #     program publishes it;
-#   - a right click on the second icon draws the program's menu; choosing Graph there opens the
-#     chart window with that share's chart;
-#   - Exit from the first icon's menu ends the program with status 0, and both icons leave.
+#   - a right click on the second share's icon draws the program's menu; choosing Graph there
+#     opens the chart window (native or through XWayland as the mode says) with that share's chart
+#     file read and no other's;
+#   - both icons are still shown after that (the extension can drop an icon it showed at first);
+#   - Exit from the first share's menu ends the program with status 0, and both icons leave.
 # What the desktop shows is read by a small extension of the rig's own
 # (quotelark-rig@quotelark.org, beside this script): the top bar's buttons with their icons and
 # texts, the open menu's entries, the windows; it also moves and clicks a pointer of its own
@@ -24,8 +26,8 @@
 set -uo pipefail
 
 # What the rig needs beyond the build (scripts/deps.sh does not install these).
-packages=(gnome-shell gnome-shell-extension-appindicator xwayland dbus dbus-user-session
-    libglib2.0-bin dconf-cli jq fonts-dejavu-core qt6-wayland)
+packages=(gnome-shell gnome-shell-extension-appindicator xwayland dbus libglib2.0-bin jq
+    inotify-tools fonts-dejavu-core qt6-wayland)
 
 if [ "${1:-}" = --install ]; then
     shift
@@ -53,7 +55,7 @@ width=1280
 height=800
 started=$SECONDS
 
-for tool in gnome-shell Xwayland dbus-daemon gdbus gsettings jq setpriv; do
+for tool in gnome-shell Xwayland dbus-daemon gdbus jq inotifywait setpriv; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIPPED: $tool is not installed (run-gnome-rig.sh --install installs the desktop)"
         exit 77
@@ -179,13 +181,22 @@ EOF
     fi
     # XWayland, started with the shell: where its clients connect.
     x11_ready() {
-        x11_environment=($(rig_call X11Environment))
+        read -r -a x11_environment <<<"$(rig_call X11Environment)"
         [[ "${x11_environment[0]:-}" == DISPLAY=:* ]]
     }
     if ! wait_for 30 x11_ready; then
         echo "GNOME Shell started no XWayland (${x11_environment[*]:-})"
         return 1
     fi
+}
+
+# The processes of the desktop's user in this desktop (its runtime folder), or those of a name.
+rig_processes() {
+    local pid
+    for pid in $(pgrep -U "$(as_user id -u)" ${1:+-x "$1"} 2>/dev/null); do
+        { tr "\\0" "\\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$rig/run" &&
+            echo "$pid"
+    done
 }
 
 # Ends a process and whatever is left of it within a few seconds.
@@ -208,10 +219,7 @@ stop_desktop() {
     # What the shell started on the session bus (XWayland, the portal, dconf...) runs as the
     # desktop's user with the rig's runtime folder: each such process is ended by its id.
     local pid
-    for pid in $(pgrep -U "$(as_user id -u)" 2>/dev/null); do
-        { tr "\\0" "\\n" <"/proc/$pid/environ"; } 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$rig/run" &&
-            end_process "$pid"
-    done
+    for pid in $(rig_processes); do end_process "$pid"; done
     [ -s "$rig/dbus.pid" ] && end_process "$(cat "$rig/dbus.pid")"
     [ -s "$rig/system-dbus.pid" ] && end_process "$(cat "$rig/system-dbus.pid")"
     if [ "$failures" -gt 0 ] && [ -n "${KEEP_RIG:-}" ]; then
@@ -259,11 +267,8 @@ program_ended() { test -s "$rig/program.rc"; }
 
 stop_program() {
     [ -n "$program_pid" ] || return 0
-    if ! program_ended; then
-        local pid
-        pid=$(pgrep -x -P "$program_pid" quotelark)
-        [ -n "$pid" ] && end_process "$pid"
-    fi
+    local pid
+    for pid in $(rig_processes quotelark); do end_process "$pid"; done
     wait "$program_pid" 2>/dev/null
     program_pid=
 }
@@ -312,6 +317,7 @@ open_menu() {
 choose() {
     local code=$1 text=$2 entries entry
     entries=$(open_menu "$code") || { note "no menu opened on $code's icon"; return 1; }
+    echo "$entries" >"$rig/menu"
     entry=$(echo "$entries" | awk -v text="$text" '{x=$1; y=$2; $1=""; $2=""; sub(/^  /, "")} $0 == text {print x, y}')
     if [ -z "$entry" ]; then
         note "$code's menu shows no $text: $(echo "$entries" | cut -d' ' -f3- | paste -sd,)"
@@ -383,7 +389,7 @@ one_start() {
             [ "$mode" = wayland ] && [ "$through" != false ] &&
                 problems+=("the chart window is not native")
         elif share_shown "${shares[$graph]}"; then
-            problems+=("Graph on ${shares[$graph]}: no chart window")
+            problems+=("Graph on ${shares[$graph]}: no chart window (the menu: $(paste -sd, "$rig/menu"); the windows: $(rig_call Windows | jq -r '[.[].title] | join(",")'))")
         else
             problems+=("Graph on ${shares[$graph]}: its icon left the top bar before the chart window showed")
         fi
@@ -409,6 +415,12 @@ one_start() {
         wait_for 10 no_indicators || problems+=("icons left in the top bar after Exit")
     else
         problems+=("Exit did not end the program")
+        # Where it stands, when it still runs (its main thread, with gdb where there is one).
+        local pid
+        pid=$(rig_processes quotelark | head -n 1)
+        if [ -n "$pid" ] && command -v gdb >/dev/null; then
+            timeout 60 gdb -p "$pid" -batch -ex bt 2>/dev/null | grep "^#" | head -n 15 >"$rig/stack"
+        fi
     fi
     stop_program
     local status=ok
@@ -424,6 +436,8 @@ one_start() {
             tail -n 5 | sed 's/^/    shell: /'
         grep -v "quotelark.transfer" "$rig/program.log" | grep -v "^$" | tail -n 5 |
             sed 's/^/    program: /'
+        [ -s "$rig/stack" ] && sed 's/^/    program still running at: /' "$rig/stack"
+        rm -f "$rig/stack"
     fi
 }
 
