@@ -307,10 +307,22 @@ open_menu() {
     place=$(indicator_of "$1")
     [ -n "$place" ] || return 1
     read -r px py <<<"$place"
-    rig_call Click "$px" "$py" 3 >/dev/null || return 1
     menu_open() { [ "$(rig_call OpenMenu)" != null ]; }
+    # A menu left open closes with a click on the top bar's empty middle.
+    menu_closed() { [ "$(rig_call OpenMenu)" = null ]; }
+    menu_open && rig_call Click 400 16 1 >/dev/null && wait_for 5 menu_closed
+    rig_call Click "$px" "$py" 3 >/dev/null || return 1
     wait_for 10 menu_open || return 1
-    rig_call OpenMenu | jq -r '.[] | select(.sensitive) | "\(.x + (.w / 2 | floor)) \(.y + (.h / 2 | floor)) \(.text)"'
+    local menu source
+    menu=$(rig_call OpenMenu)
+    # The menu of the button clicked (not one that was open already, or a neighbour's).
+    source=$(echo "$menu" | jq -r .source)
+    if [ "${source%% *}" != "$1" ]; then
+        note "a right click on $1's icon opened the menu of \"$source\"" >&2
+        rig_call Click "$px" "$py" 3 >/dev/null  # closes it
+        return 1
+    fi
+    echo "$menu" | jq -r '.entries[] | select(.sensitive) | "\(.x + (.w / 2 | floor)) \(.y + (.h / 2 | floor)) \(.text)"'
 }
 
 # Chooses an entry by its text in a share's menu, with a click.
@@ -408,20 +420,27 @@ one_start() {
     # the bar.
     local exit=0
     share_shown "${shares[0]}" || exit=1
-    if share_shown "${shares[$exit]}" && choose "${shares[$exit]}" Exit &&
+    local chosen=no
+    if share_shown "${shares[$exit]}" && choose "${shares[$exit]}" Exit && chosen=yes &&
         wait_for 20 program_ended; then
         [ "$(cat "$rig/program.rc")" = 0 ] ||
             problems+=("Exit ended the program with $(cat "$rig/program.rc")")
         wait_for 10 no_indicators || problems+=("icons left in the top bar after Exit")
     else
-        problems+=("Exit did not end the program")
+        if [ "$chosen" = no ]; then
+            problems+=("Exit could not be chosen (no icon, or no menu): the program was ended from outside")
+        else
+            problems+=("Exit chosen in ${shares[$exit]}'s menu did not end the program (the menu: $(paste -sd, "$rig/menu"); the windows: $(rig_call Windows | jq -r '[.[].title] | join(",")'))")
+        fi
         # Where it stands, when it still runs (its main thread, with gdb where there is one).
         local pid
         pid=$(rig_processes quotelark | head -n 1)
-        if [ -n "$pid" ] && command -v gdb >/dev/null; then
+        if [ "$chosen" = yes ] && [ -n "$pid" ] && command -v gdb >/dev/null; then
             timeout 60 gdb -p "$pid" -batch -ex bt 2>/dev/null | grep "^#" | head -n 15 >"$rig/stack"
         fi
     fi
+    # Its log up to here (ending it from outside adds lines of its own).
+    cp "$rig/program.log" "$rig/program.seen"
     stop_program
     local status=ok
     if [ ${#problems[@]} -gt 0 ]; then
@@ -434,7 +453,7 @@ one_start() {
     if [ ${#problems[@]} -gt 0 ]; then
         tail -n +"$((shell_lines + 1))" "$rig/shell.log" | grep -i "appindicator\|StatusNotifier" | grep -v "@/\|^#" |
             tail -n 5 | sed 's/^/    shell: /'
-        grep -v "quotelark.transfer" "$rig/program.log" | grep -v "^$" | tail -n 5 |
+        grep -v "quotelark.transfer" "$rig/program.seen" | grep -v "^$" | tail -n 5 |
             sed 's/^/    program: /'
         [ -s "$rig/stack" ] && sed 's/^/    program still running at: /' "$rig/stack"
         rm -f "$rig/stack"

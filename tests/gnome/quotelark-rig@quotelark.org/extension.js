@@ -76,8 +76,8 @@ class Rig {
         return JSON.stringify(buttons);
     }
 
-    // The open menu of the top bar, or null: each entry's text, where it lies, whether it can
-    // be chosen.
+    // The open menu of the top bar, or null: the texts of the button it opened from, and each
+    // entry's text, where it lies, whether it can be chosen.
     OpenMenu() {
         const menu = Main.panel.menuManager.activeMenu;
         if (!menu || !menu.isOpen)
@@ -93,7 +93,10 @@ class Rig {
                 sensitive: item.reactive,
                 ...box(item),
             }));
-        return JSON.stringify(entries);
+        const source = menu.sourceActor
+            ? shown(menu.sourceActor, St.Label).map(label => label.text).filter(t => t).join(' ')
+            : '';
+        return JSON.stringify({ source, entries });
     }
 
     // Where XWayland's clients connect: DISPLAY and XAUTHORITY as the shell set them, for env
