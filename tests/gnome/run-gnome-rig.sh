@@ -407,13 +407,20 @@ one_start() {
         fi
         end_process "$watch_pid"
     fi
-    # Still shown a few seconds on (the extension may drop an icon it showed at first).
+    # Still shown a few seconds on (the extension may drop an icon it showed at first), or back
+    # within ten seconds (the program registers a dropped icon again).
     local later later_items
     later=$(describe_bar)
     later_items=$(registered_items | wc -l)
     if [ "$later" != "$bar" ]; then
-        all_shown || problems+=("an icon left the top bar")
         bar="${bar:-nothing}, later ${later:-nothing}"
+        if wait_for 10 all_shown; then
+            bar="$bar, then both back"
+        else
+            problems+=("an icon left the top bar and did not come back within 10 s")
+            later=$(describe_bar)
+            bar="$bar, 10 s on ${later:-nothing}"
+        fi
     fi
     [ "$later_items" = "$items" ] || items="$items then $later_items"
     # Exit from the first share's menu (or the second's) ends the program with 0 and empties
