@@ -290,6 +290,19 @@ published_labels() {
     done
 }
 
+# Whether the program has loaded: no item's published menu has its entries disabled (as they
+# are while it is busy, when a choice would be let go). Only to know when to act, as a user who
+# waits for the start to end would.
+program_idle() {
+    local service layout
+    for service in $(as_user timeout 20 gdbus call --session --dest org.freedesktop.DBus \
+        --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.ListNames |
+        grep -o "org.kde.StatusNotifierItem-[0-9-]*" | sort -u); do
+        layout=$(call "$service" /MenuBar com.canonical.dbusmenu.GetLayout 0 1 "[]") || return 1
+        [[ "$layout" != *"'enabled': <false>"* ]] || return 1
+    done
+}
+
 # The top bar's buttons of the AppIndicator extension: "x<TAB>drawn icons<TAB>texts" a line,
 # left to right.
 indicators() {
@@ -378,6 +391,7 @@ one_start() {
     start_program "$mode"
     # Shown: both icons drawn with their labels (the first update takes a moment).
     wait_for 30 all_shown || problems+=("not every share shows its icon and label")
+    wait_for 20 program_idle
     local bar labels items
     bar=$(describe_bar)
     items=$(registered_items | wc -l)
