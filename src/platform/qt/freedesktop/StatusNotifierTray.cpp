@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <utility>
+#include <vector>
 
 #include "platform/qt/QtDiagnostics.h"
 
@@ -68,14 +69,7 @@ StatusNotifierTray::~StatusNotifierTray() {
     QDBusConnection::sessionBus().disconnect(kWatcherService, kWatcherPath, kWatcherInterface,
                                              "StatusNotifierItemUnregistered", this,
                                              SLOT(OnItemUnregistered(QString)));
-    for (auto& [index, entry] : entries_) {
-        entry.connection.unregisterObject(kItemPath);
-        entry.connection.unregisterObject(StatusNotifierItem::kMenuPath);
-        if (entry.shown) entry.connection.unregisterService(entry.service);
-        entry.item.reset();
-        entry.menu.reset();
-        QDBusConnection::disconnectFromBus(entry.connectionName);
-    }
+    for (auto& [index, entry] : entries_) Disconnect(entry);
 }
 
 void StatusNotifierTray::Add(int index, const QIcon& picture, const QString& tip) {
@@ -138,18 +132,27 @@ StatusNotifierTray::Entry* StatusNotifierTray::Find(int index) {
 StatusNotifierTray::Entry* StatusNotifierTray::Make(int index) {
     if (index < 0) return nullptr;
     if (Entry* entry = Find(index)) return entry;
-    static std::atomic<int> made{0};
-    const int serial = ++made;
     Entry entry;
     entry.index = index;
-    entry.connectionName = QStringLiteral("quotelark-tray-%1").arg(serial);
-    entry.connection =
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, entry.connectionName);
     entry.service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                         .arg(QCoreApplication::applicationPid())
-                        .arg(serial);
+                        .arg(NextSerial());
     entry.item = std::make_unique<StatusNotifierItem>(index, events_);
     entry.menu = std::make_unique<DBusMenu>(index, events_);
+    Entry& made = entries_.emplace(index, std::move(entry)).first->second;
+    Connect(made);
+    return &made;
+}
+
+int StatusNotifierTray::NextSerial() {
+    static std::atomic<int> made{0};
+    return ++made;
+}
+
+void StatusNotifierTray::Connect(Entry& entry) {
+    entry.connectionName = QStringLiteral("quotelark-tray-%1").arg(NextSerial());
+    entry.connection =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, entry.connectionName);
     constexpr auto kExport = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                              QDBusConnection::ExportAllProperties;
     if (!entry.connection.isConnected() ||
@@ -157,10 +160,17 @@ StatusNotifierTray::Entry* StatusNotifierTray::Make(int index) {
         !entry.connection.registerObject(StatusNotifierItem::kMenuPath, entry.menu.get(),
                                          kExport)) {
         qCWarning(lcTray).noquote() << QStringLiteral("icon %1 cannot be published: %2")
-                                           .arg(index)
+                                           .arg(entry.index)
                                            .arg(entry.connection.lastError().message());
     }
-    return &entries_.emplace(index, std::move(entry)).first->second;
+}
+
+void StatusNotifierTray::Disconnect(Entry& entry) {
+    entry.connection.unregisterObject(kItemPath);
+    entry.connection.unregisterObject(StatusNotifierItem::kMenuPath);
+    if (entry.shown) entry.connection.unregisterService(entry.service);
+    QDBusConnection::disconnectFromBus(entry.connectionName);
+    entry.connection = QDBusConnection(QString());
 }
 
 bool StatusNotifierTray::Names(const Entry& entry, const QString& name) {
@@ -234,18 +244,28 @@ void StatusNotifierTray::RegisterAgainFrom(int from) {
     qCInfo(lcTray).noquote()
         << QStringLiteral("icon %1 is missing from the desktop's tray: registering it again")
                .arg(from);
+    // A desktop places the items in the order they registered. So the shown icons after the
+    // missing one leave the bus first (a desktop forgets an item whose connection has gone,
+    // whatever it remembers it by), and all come back, in order, a moment later.
+    std::vector<int> later;
     for (auto& [index, entry] : entries_) {
-        if (!entry.shown || index < from) continue;
-        if (index > from) {
-            // The watcher forgets an item whose name leaves the bus; it then comes back last.
-            entry.connection.unregisterService(entry.service);
-            if (!entry.connection.registerService(entry.service)) {
-                entry.shown = false;
-                continue;
+        if (index <= from || !entry.shown) continue;
+        Disconnect(entry);
+        later.push_back(index);
+    }
+    QTimer::singleShot(later.empty() ? 0 : keeping_.firstPauseMs, this, [this, from, later] {
+        for (int index : later) {
+            Entry* entry = Find(index);
+            if (!entry) continue;
+            Connect(*entry);
+            if (entry->shown && !entry->connection.registerService(entry->service)) {
+                entry->shown = false;
             }
         }
-        Register(entry);
-    }
+        for (auto& [index, entry] : entries_) {
+            if (index >= from && entry.shown) Register(entry);
+        }
+    });
 }
 
 std::unique_ptr<TrayBackend> PublishTray(TrayBackendEvents events) {

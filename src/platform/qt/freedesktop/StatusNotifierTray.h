@@ -62,6 +62,11 @@ class StatusNotifierTray : public QObject, public TrayBackend {
 
     Entry* Find(int index);
     Entry* Make(int index);
+    static int NextSerial();
+    // The entry's own bus connection, with its item and menu on it; and its end, which takes
+    // its name (when shown) and objects off the bus.
+    void Connect(Entry& entry);
+    void Disconnect(Entry& entry);
     // Whether a name a watcher uses for an item (a bus name, maybe followed by the item's path)
     // is this entry's.
     static bool Names(const Entry& entry, const QString& name);
@@ -70,7 +75,7 @@ class StatusNotifierTray : public QObject, public TrayBackend {
     // Reads the watcher's items; a shown icon missing there is registered again.
     void Check();
     // Registers the shown icons from index on again, the later ones after leaving the bus for
-    // a moment, so that the desktop keeps the shares' order.
+    // a moment (their connections end and come anew), so that the desktop keeps the order.
     void RegisterAgainFrom(int index);
 
     TrayBackendEvents events_;
