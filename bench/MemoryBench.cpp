@@ -1,10 +1,14 @@
 // Resident memory of the program showing twenty shares, beside a bare Qt program showing twenty
-// tray icons, both on the end-to-end tests' private desktop. Reported as counters (kB).
+// tray icons, both on the end-to-end tests' private desktop. Reported as counters (kB): right
+// after the load (resident_kB), and for the program also in its steady state (steady_kB): after
+// 30 more rounds of updates of all twenty shares, with its minute run fast and prices that
+// move, so that pictures and tips change as they do through a user's day.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 
 #include "DesktopSession.h"
@@ -13,6 +17,7 @@ namespace quotelark::e2e {
 namespace {
 
 constexpr int kShares = 20;
+constexpr int kSteadyRounds = 30;
 
 // The process started in the session: the one whose runtime folder is the session's own.
 long FindPid(const QString& executable, const QString& runtimeFolder) {
@@ -41,13 +46,25 @@ double ResidentKb(long pid) {
     return -1;
 }
 
+// How many updates the program has reported (its update debug lines) so far.
+int UpdatesReported(DesktopSession& session) {
+    static const QRegularExpression update(QStringLiteral("quotelark\\.update: share \\d+ "));
+    int count = 0;
+    for (auto match = update.globalMatch(QString::fromUtf8(session.ProgramOutput()));
+         match.hasNext(); match.next()) {
+        ++count;
+    }
+    return count;
+}
+
 // Starts the program in a fresh session, waits until all twenty icons have settled, lets it
-// rest a moment and reads its resident memory.
+// rest a moment and reads its resident memory; with steadyUpdates, once more after that many
+// further updates.
 void Measure(benchmark::State& bench, const ProgramOptions& options, bool quoteServer,
-             const std::function<bool(DesktopSession&)>& settled) {
+             const std::function<bool(DesktopSession&)>& settled, int steadyUpdates = 0) {
     for (auto _ : bench) {
         DesktopSession session;
-        if (!session.Ready() || (quoteServer && !session.StartQuoteServer({"--freeze"})) ||
+        if (!session.Ready() || (quoteServer && !session.StartQuoteServer()) ||
             !session.StartProgram(options)) {
             bench.SkipWithError(session.Error().toStdString().c_str());
             return;
@@ -67,21 +84,39 @@ void Measure(benchmark::State& bench, const ProgramOptions& options, bool quoteS
             return;
         }
         bench.counters["resident_kB"] = kb;
+        if (steadyUpdates <= 0) continue;
+        const int target = UpdatesReported(session) + steadyUpdates;
+        if (!session.WaitFor([&] { return UpdatesReported(session) >= target; },
+                             std::chrono::minutes(10))) {
+            bench.SkipWithError("the rounds of updates did not come");
+            return;
+        }
+        session.Pump(std::chrono::seconds(2));
+        const double steady = ResidentKb(pid);
+        bench.counters["steady_kB"] = steady;
+        bench.counters["steady_minus_load_kB"] = steady - kb;
     }
 }
 
 void BM_ProgramWithTwentyShares(benchmark::State& bench) {
     ProgramOptions options;
+    // Every share every (fast) minute, on the simulated server's moving prices.
+    static const char* const kCodes[] = {"LARK", "WREN", "KITE", "ROBN"};
     for (int i = 0; i < kShares; ++i) {
-        options.shareList += QByteArray("S") + QByteArray::number(i) + ",,,5,GB,0\r\n";
+        options.shareList += QByteArray(kCodes[i % 4]) + ",,,1,GB,0\r\n";
     }
-    Measure(bench, options, true, [](DesktopSession& session) {
-        if (session.ItemCount() != kShares) return false;
-        for (int i = 0; i < kShares; ++i) {
-            if (!session.Tip(i).contains(" - Updated ")) return false;
-        }
-        return true;
-    });
+    options.environment.insert("QUOTELARK_TEST_MINUTE_MS", "200");
+    options.environment.insert("QT_LOGGING_RULES", "quotelark.update.debug=true");
+    Measure(
+        bench, options, true,
+        [](DesktopSession& session) {
+            if (session.ItemCount() != kShares) return false;
+            for (int i = 0; i < kShares; ++i) {
+                if (!session.Tip(i).contains(" - Updated ")) return false;
+            }
+            return true;
+        },
+        kSteadyRounds * kShares);
 }
 BENCHMARK(BM_ProgramWithTwentyShares)->Iterations(1)->Unit(benchmark::kMillisecond);
 

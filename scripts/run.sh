@@ -5,8 +5,23 @@
 # list.
 #   scripts/run.sh              real prices
 #   scripts/run.sh --simulate   simulated prices, for trying the program out without a network
+# It builds only what it runs (the program, the gateway, the splash window and the pictures);
+# scripts/test.sh builds the tests and benchmarks too.
+#
+# Two environment variables, for tests and for trying out another build:
+#   QUOTELARK_PORT=N                the gateway's port (default 8642); the program's quotelark.ini
+#                                   must then name the same port in its [Addresses]
+#   QUOTELARK_PROGRAM_FOLDER=DIR    run the programs already built in DIR (a program folder such as
+#                                   build/bin) and build and install nothing
 set -euo pipefail
+folder=""
+[ -z "${QUOTELARK_PROGRAM_FOLDER-}" ] || folder=$(realpath -- "$QUOTELARK_PROGRAM_FOLDER")
 cd "$(dirname "$0")/.."
+port=${QUOTELARK_PORT:-8642}
+if ! [[ "$port" =~ ^[1-9][0-9]{0,4}$ ]] || [ "$port" -gt 65535 ]; then
+    echo "QUOTELARK_PORT wants a port number (1 to 65535), not '$port'." >&2
+    exit 2
+fi
 
 live=true
 case "${1-}" in
@@ -15,12 +30,16 @@ case "${1-}" in
     *) echo "Usage: scripts/run.sh [--simulate]" >&2; exit 2 ;;
 esac
 $live || echo "Simulated prices: made up by the local quote server, not real ones."
-scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-
-bin=build/bin
-port=8642
+if [ -n "$folder" ]; then
+    bin=$folder
+    [ -x "$bin/quotelark" ] || { echo "No program in $bin (QUOTELARK_PROGRAM_FOLDER)." >&2; exit 1; }
+else
+    scripts/deps.sh
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j"$(nproc)" --target \
+        quotelark quotelark-quoteserver quotelark-splash quotelark_resources
+    bin=build/bin
+fi
 
 data="$bin/quotelark.dat"
 if [ ! -e "$data" ] && $live; then
@@ -44,6 +63,7 @@ fi
 
 server_pid=""
 check_pid=""
+program_pid=""
 stop_server() {
     [ -z "$check_pid" ] || kill "$check_pid" 2>/dev/null || true
     if [ -n "$server_pid" ]; then
@@ -53,11 +73,12 @@ stop_server() {
 }
 trap stop_server EXIT
 
-# A page of the server on the port (path given), within nine seconds; empty when none came.
+# A page of the server on the port (path given), within nine seconds; empty when none came. The
+# gateway answers only requests that name it with its port in the Host header.
 page_of() {
     timeout 9 bash -c '
         exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 1
-        printf "GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" "$2" >&3
+        printf "GET %s HTTP/1.0\r\nHost: 127.0.0.1:%s\r\n\r\n" "$2" "$1" >&3
         cat <&3' _ "$port" "$1" 2>/dev/null || true
 }
 
@@ -99,6 +120,16 @@ if $live; then
     check_pid=$!
 fi
 
+# The program runs in the background so that a signal to this script (kill, the end of the
+# session) reaches it too; the script waits for its end and then stops the server.
+"$bin/quotelark" &
+program_pid=$!
+trap 'kill -TERM "$program_pid" 2>/dev/null || true' TERM INT HUP
 status=0
-"$bin/quotelark" || status=$?
+wait "$program_pid" || status=$?
+# A signal ends the wait early: the program's own end follows.
+while kill -0 "$program_pid" 2>/dev/null; do
+    status=0
+    wait "$program_pid" || status=$?
+done
 exit "$status"

@@ -57,8 +57,12 @@ int main(int argc, char** argv) {
     QtClock clock;
     QtLocale locale;
     QtSettingsSource settings(paths.SettingsFile());
-    QtProcess process;
-    QtTicker timer1;
+    // The end at once runs no destructor: the lock's file goes there by hand.
+    QtProcess process([&instanceLock] { instanceLock.Release(); });
+    // QUOTELARK_TEST_MINUTE_MS runs the program's minute faster, for the whole-program soak and
+    // the memory benchmark only (100 ms at the least); a user's program never has it.
+    const int testMinuteMs = qEnvironmentVariableIntValue("QUOTELARK_TEST_MINUTE_MS");
+    QtTicker timer1(testMinuteMs >= 100 ? testMinuteMs : 0);
     QtShell shell;
     QtTrayHost trayHost(paths.programFolder);
     QtDiagnostics diagnostics;

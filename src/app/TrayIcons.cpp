@@ -32,6 +32,7 @@ TrayIcons::TrayIcons(TrayHost& host, std::string programFolder)
 
 void TrayIcons::NewTable(int count) {
     iconTable_.assign(static_cast<std::size_t>(std::max(count, 0)), {});
+    dayMoves_.assign(iconTable_.size(), std::nullopt);
 }
 
 bool TrayIcons::InTable(int index) const {
@@ -49,6 +50,7 @@ void TrayIcons::AddTrayIcon(int index) {
     record.cbSize = TrayIconRecord::kRecordSize;
     host_.AddIcon(index, record.hIcon, record.Tip());
     host_.SetLabel(index, "");
+    host_.SetSubtitle(index, "");
 }
 
 void TrayIcons::SetTrayStatus(int index, const std::string& text) {
@@ -59,7 +61,18 @@ void TrayIcons::SetTrayStatus(int index, const std::string& text) {
     host_.ModifyIcon(index, record.hIcon, record.Tip());
     // Read from the whole text, so that a tip cut short still labels its code and price. While an
     // update runs the label keeps the last price, so a panel that draws it does not blink.
-    if (!IsProgressTip(text)) host_.SetLabel(index, CutTip(TipLabel(text)));
+    if (IsProgressTip(text)) return;
+    std::string label = TipLabel(text);
+    const std::optional<DayMove>& move = dayMoves_[static_cast<std::size_t>(index)];
+    const bool moved = !label.empty() && move.has_value();
+    if (moved) label += " " + move->percent;
+    host_.SetLabel(index, CutTip(label));
+    host_.SetSubtitle(
+        index, moved ? "Today: " + move->change + " (" + move->percent + ")" : std::string());
+}
+
+void TrayIcons::SetDayMove(int index, const std::optional<DayMove>& move) {
+    if (InTable(index)) dayMoves_[static_cast<std::size_t>(index)] = move;
 }
 
 void TrayIcons::LoadStatusIcon(const std::string& name) {

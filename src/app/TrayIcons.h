@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,13 @@ class TrayIcons : public StatusDisplay {
     // Shows share index's icon with the program's own picture and the waiting tip.
     void AddTrayIcon(int index);
     // Gives share index's icon the tip and the picture that Image1 holds now, and the label of
-    // the tip (the code and the price of a price tip, else none).
+    // the tip (the code and the price of a price tip, with the day's move in per cent when it
+    // is known: "LARK 1087.46 -0.41%"; else none) and the tooltip's second line ("Today: -4.52
+    // (-0.41%)" beside a price tip with a known move, else none). A progress tip leaves the
+    // label and the second line as they were, so that a panel does not blink.
     void SetTrayStatus(int index, const std::string& text) override;
+    // The day's move for share index's next price tip.
+    void SetDayMove(int index, const std::optional<DayMove>& move) override;
     // Takes the icon file of the program folder into Image1; a file that is missing or is no
     // picture leaves Image1 as it was.
     void LoadStatusIcon(const std::string& name) override;
@@ -67,6 +73,7 @@ class TrayIcons : public StatusDisplay {
     TrayHost& host_;
     std::string programFolder_;
     std::vector<TrayIconRecord> iconTable_;
+    std::vector<std::optional<DayMove>> dayMoves_;  // one per record
     PictureHandle image1_ = kNoPicture;
 };
 

@@ -50,6 +50,9 @@ class TrayHost {
     virtual void DeleteIcon(int index) = 0;
     // A short text that some desktops draw beside the icon (others ignore it); "" for none.
     virtual void SetLabel(int index, const std::string& label) = 0;
+    // A second line under the tip that some desktops draw (the tooltip's text of a published
+    // item); "" for none. The tip itself stays as it is.
+    virtual void SetSubtitle(int index, const std::string& text) = 0;
 
     // Mouse notifications of every icon go to this sink (nullptr: dropped).
     virtual void SetEventSink(TrayEvents* sink) = 0;

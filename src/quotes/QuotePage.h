@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,19 @@ enum class PriceCut {
 
 // Finds the markers in the page and, when they are all there, cuts the price text.
 PriceCut CutPrice(std::string_view page, std::string& price);
+
+// The day's move, as the label and the tooltip show it: the change with its sign ("-4.52",
+// "+0.00") and the change in per cent of the day before's close, with two decimals and a sign
+// ("-0.41%", "+0.00%").
+struct DayMove {
+    std::string change;
+    std::string percent;
+};
+
+// The page's "Change" row beside the price cut from it: the change's number, which must be a
+// plain number (a sign, digits with a point, thousands separators as a price may carry), and
+// the price before it (price - change) above zero. Nothing when the page has no such row, the
+// row ends before its value does, or either number is not one. Never touches the price cut.
+std::optional<DayMove> CutDayMove(std::string_view page, std::string_view price);
 
 }  // namespace quotelark

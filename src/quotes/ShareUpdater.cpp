@@ -109,6 +109,8 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
             break;
     }
     priceBox = price;
+    // Read beside the price, never instead of it: a page without it is shown as before.
+    const std::optional<DayMove> move = CutDayMove(page, price);
     display_.SetTrayStatus(index, std::string(kChartTip));
     state_.ShareFields = fields;
     charts_.DownloadChart(state_.ChartPeriod, index);
@@ -138,6 +140,7 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
 
     const TimeOfDay now = clock_.Now();
     const std::string separator = locale_.TimeSeparator();
+    display_.SetDayMove(index, move);
     display_.SetTrayStatus(index, UpdatedTip(price, fields[0], now, separator));
 
     // An alert is told about only while the list it was found in is still the one loaded.

@@ -1,5 +1,8 @@
 #pragma once
+#include <optional>
 #include <string>
+
+#include "quotes/QuotePage.h"
 
 namespace quotelark {
 
@@ -12,6 +15,9 @@ class StatusDisplay {
     virtual ~StatusDisplay() = default;
     virtual void LoadStatusIcon(const std::string& name) = 0;
     virtual void SetTrayStatus(int index, const std::string& text) = 0;
+    // The day's move of the share, for the price tip that follows (nothing: none known). It
+    // never changes the tip; a display may show it beside it.
+    virtual void SetDayMove(int /*index*/, const std::optional<DayMove>& /*move*/) {}
 };
 
 }  // namespace quotelark

@@ -128,6 +128,39 @@ TEST_F(TrayIconsTest, TheLabelFollowsTheTip) {
     EXPECT_EQ(tray.labels[0], "");
 }
 
+// The day's move joins the label as a per cent and the tooltip's second line, beside a price tip
+// only; the tip stays the same.
+TEST_F(TrayIconsTest, TheDaysMoveJoinsTheLabelAndTheSecondLine) {
+    icons.NewTable(2);
+    icons.AddTrayIcon(0);
+    icons.AddTrayIcon(1);
+    EXPECT_EQ(tray.subtitles[0], "");
+
+    icons.SetDayMove(0, DayMove{"-4.52", "-0.41%"});
+    icons.SetTrayStatus(0, "1087.46 - (LARK) - Updated 09:41");
+    EXPECT_EQ(icons.IconTable()[0].Tip(), "1087.46 - (LARK) - Updated 09:41");
+    EXPECT_EQ(tray.labels[0], "LARK 1087.46 -0.41%");
+    EXPECT_EQ(tray.subtitles[0], "Today: -4.52 (-0.41%)");
+
+    // While the next update runs both stay; a price without a known move shows the price alone.
+    icons.SetTrayStatus(0, "Downloading Share Data");
+    EXPECT_EQ(tray.labels[0], "LARK 1087.46 -0.41%");
+    EXPECT_EQ(tray.subtitles[0], "Today: -4.52 (-0.41%)");
+    icons.SetDayMove(0, std::nullopt);
+    icons.SetTrayStatus(0, "1090.00 - (LARK) - Updated 09:42");
+    EXPECT_EQ(tray.labels[0], "LARK 1090.00");
+    EXPECT_EQ(tray.subtitles[0], "");
+
+    // An error tip has neither, whatever move was known; another share's move is its own.
+    icons.SetDayMove(0, DayMove{"+1.00", "+0.09%"});
+    icons.SetTrayStatus(0, "Last Update:  Cannot find share value");
+    EXPECT_EQ(tray.labels[0], "");
+    EXPECT_EQ(tray.subtitles[0], "");
+    icons.SetTrayStatus(1, "12.5 - (WREN) - Updated 09:41");
+    EXPECT_EQ(tray.labels[1], "WREN 12.5");
+    icons.SetDayMove(7, DayMove{"+1.00", "+0.09%"});  // no such icon: ignored
+}
+
 TEST_F(TrayIconsTest, AMissingIconFileKeepsThePreviousPicture) {
     tray.missingFiles.insert("/opt/quotelark/buy.ico");
     icons.NewTable(1);

@@ -546,6 +546,8 @@ QString DesktopSession::ProgramFolder() const { return d->programFolder; }
 
 QString DesktopSession::UserDataFolder() const { return d->root.filePath("data") + "/quotelark/"; }
 
+QString DesktopSession::RuntimeFolder() const { return d->root.filePath("runtime") + "/"; }
+
 bool DesktopSession::ProgramRunning() const { return d->program.state() != QProcess::NotRunning; }
 
 qint64 DesktopSession::ProgramProcessId() const { return d->program.processId(); }
@@ -572,7 +574,11 @@ std::vector<TrayItem> DesktopSession::Items() {
 
 int DesktopSession::ItemCount() { return int(Items().size()); }
 
-QString DesktopSession::Tip(int index) {
+QString DesktopSession::Tip(int index) { return ToolTipText(index, false); }
+
+QString DesktopSession::Subtitle(int index) { return ToolTipText(index, true); }
+
+QString DesktopSession::ToolTipText(int index, bool subtitle) {
     if (!d->watcher) return {};
     const QDBusMessage reply = d->GetProperty(index, "ToolTip");
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
@@ -586,7 +592,7 @@ QString DesktopSession::Tip(int index) {
     LargestPicture(tip);
     tip >> title >> text;
     tip.endStructure();
-    return title;
+    return subtitle ? text : title;
 }
 
 QImage DesktopSession::Picture(int index) {
@@ -645,6 +651,10 @@ bool DesktopSession::RestartWatcher() {
         return false;
     }
     return true;
+}
+
+bool DesktopSession::DropItem(int index) {
+    return d->ready && d->watcher && d->watcher->DropItem(index);
 }
 
 QString DesktopSession::MenuPath(int index) {

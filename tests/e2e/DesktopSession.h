@@ -132,6 +132,8 @@ class DesktopSession {
     // The program's data folder in the private HOME when its folder cannot be written
     // ($XDG_DATA_HOME/quotelark/), ending with '/'.
     QString UserDataFolder() const;
+    // The program's private XDG_RUNTIME_DIR (where its instance lock lies), ending with '/'.
+    QString RuntimeFolder() const;
     bool ProgramRunning() const;
     qint64 ProgramProcessId() const;  // 0 when it does not run
     int ProgramExitCode() const;      // -1 while it runs or when it crashed
@@ -144,6 +146,8 @@ class DesktopSession {
     int ItemCount();
     // The item's tip (the title of its ToolTip); "" when there is no such item.
     QString Tip(int index);
+    // The tooltip's text under its title (a second line some desktops draw); "" when none.
+    QString Subtitle(int index);
     // The largest of the item's IconPixmap pictures; a null image when there is none.
     QImage Picture(int index);
     // The item's Status: "Active", "Passive" or "NeedsAttention" (a desktop then shows its
@@ -170,6 +174,9 @@ class DesktopSession {
     // Ends the session's watcher and starts a new one, as a panel that restarts does: the items
     // are forgotten until they register again.
     bool RestartWatcher();
+    // The watcher forgets the item at this place while it stays on the bus, and announces it as
+    // unregistered (GNOME's AppIndicator extension does so now and then). False without one.
+    bool DropItem(int index);
     // The item's published menu as a panel reads it (GetLayout of the whole tree): the root's
     // children in order. Empty when the item publishes none or the call failed.
     std::vector<MenuEntry> Menu(int index);
@@ -211,6 +218,7 @@ class DesktopSession {
 
   private:
     MenuSignals* Signals();  // made on first use
+    QString ToolTipText(int index, bool subtitle);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -76,6 +76,11 @@ inline void PickFromMenu(DesktopSession& session, int icon, const QStringList& k
     ASSERT_TRUE(session.PressKeys(keys)) << session.Error().toStdString();
 }
 
+// The program's instance lock, in the session's runtime folder.
+inline bool LockFileThere(const DesktopSession& session) {
+    return QFile::exists(session.RuntimeFolder() + "quotelark.lock");
+}
+
 inline QString Tips(DesktopSession& session) {
     QString all;
     for (int i = 0; i < session.ItemCount(); ++i) all += session.Tip(i) + "\n";
@@ -107,6 +112,7 @@ inline void ProgramStartsItsGatewayAndEndsIt(const GatewayCase& with) {
     EXPECT_TRUE(session.Tip(0).startsWith("231.40 - (AAPL) - Updated "))
         << Tips(session).toStdString();
     EXPECT_TRUE(Listens(port));
+    EXPECT_TRUE(LockFileThere(session)) << "the running program holds its lock";
     const qint64 gateway = GatewayOf(session.ProgramProcessId());
     ASSERT_NE(gateway, 0);
 
@@ -126,6 +132,7 @@ inline void ProgramStartsItsGatewayAndEndsIt(const GatewayCase& with) {
     PickFromMenu(session, 0, {"Up", "Return"});
     ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
     EXPECT_EQ(session.ProgramExitCode(), 0);
+    EXPECT_FALSE(LockFileThere(session)) << "Exit left the instance lock behind";
     EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s))
         << "the gateway outlived the program";
 }
@@ -141,7 +148,8 @@ inline constexpr qint64 kErrorTipsWithinMs = 5000;
 
 // The gateway's sources on a closed loopback port (no network): the error tips come at once,
 // not after the gateway's 25 s budget. A program ended by the signal (SIGTERM: the system's end;
-// SIGKILL: as a crash ends it) takes its gateway with it.
+// SIGKILL: as a crash ends it) takes its gateway with it, and after SIGTERM no instance lock is
+// left behind.
 inline void WithoutSourcesErrorsShowSoonAndASignalEndsBoth(const GatewayCase& with, int signal) {
     DesktopSession session;
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
@@ -164,8 +172,11 @@ inline void WithoutSourcesErrorsShowSoonAndASignalEndsBoth(const GatewayCase& wi
     EXPECT_LT(sinceStart.elapsed(), kErrorTipsWithinMs) << Tips(session).toStdString();
 
     ASSERT_TRUE(Listens(port));
+    EXPECT_TRUE(LockFileThere(session)) << "the running program holds its lock";
     ASSERT_EQ(kill(static_cast<pid_t>(session.ProgramProcessId()), signal), 0);
     EXPECT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
+    // The system's end lets the lock go; a crash cannot, and the next start copes with that.
+    EXPECT_EQ(LockFileThere(session), signal == SIGKILL);
     EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s))
         << "the gateway outlived the program";
 }

@@ -271,6 +271,31 @@ TEST_F(PublishedMenu, TheIconsRegisterAgainWithANewWatcher) {
     }
 }
 
+// A watcher that drops an icon still on the bus and announces it (as GNOME's AppIndicator
+// extension does on some starts) gets it back within seconds, in its place among the others.
+TEST_F(PublishedMenu, AnIconTheWatcherDropsComesBackInItsPlace) {
+    StartThree(false);
+    WaitLoaded();
+    for (int dropped : {1, 0}) {
+        ASSERT_TRUE(session.DropItem(dropped));
+        ASSERT_EQ(session.ItemCount(), 2);
+        ASSERT_TRUE(session.WaitFor(
+            [&] {
+                if (session.ItemCount() != 3) return false;
+                for (int i = 0; i < 3; ++i) {
+                    if (session.ItemId(i) != QStringLiteral("quotelark-share-%1").arg(i)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            15s))
+            << "dropped " << dropped << "\n"
+            << session.ProgramOutput().toStdString();
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Shape(session.Menu(i)).size(), 8) << i;
+}
+
 TEST_F(PublishedMenu, ExitChosenInTheMenuEndsTheProgram) {
     StartThree(false);
     WaitLoaded();
@@ -302,11 +327,31 @@ TEST(PublishedLabel, CodeAndPriceAfterAnUpdateAndNoneInAnErrorState) {
         },
         60s))
         << session.ProgramOutput().toStdString();
-    EXPECT_TRUE(session.WaitFor([&] { return session.Label(0) == "LARK " + price; }, 10s))
-        << session.Label(0).toStdString();
+    // The day's move in per cent after the price (the server's page has its "Change" row), and
+    // in the tooltip's second line with the change itself.
+    static const QRegularExpression percent(R"( ([+-]\d+\.\d\d)%$)");
+    QString label;
+    EXPECT_TRUE(session.WaitFor(
+        [&] {
+            label = session.Label(0);
+            return label.startsWith("LARK " + price + " ") && percent.match(label).hasMatch();
+        },
+        10s))
+        << label.toStdString();
+    const QString shownPercent = percent.match(label).captured(1);
+    static const QRegularExpression subtitle(R"(^Today: ([+-]\d+\.\d\d) \(([+-]\d+\.\d\d)%\)$)");
+    const QRegularExpressionMatch line = subtitle.match(session.Subtitle(0));
+    EXPECT_TRUE(line.hasMatch()) << session.Subtitle(0).toStdString();
+    EXPECT_EQ(line.captured(2), shownPercent);
+    // The per cent is the change against the price before it; the tip stays the plain one.
+    const double change = line.captured(1).toDouble();
+    const double expected = change / (price.remove(',').toDouble() - change) * 100.0;
+    EXPECT_NEAR(shownPercent.toDouble(), expected, 0.006);
+    EXPECT_TRUE(updated.match(session.Tip(0)).hasMatch()) << session.Tip(0).toStdString();
     EXPECT_EQ(session.Label(1), "");
+    EXPECT_EQ(session.Subtitle(1), "");
     // The panel was told: the only label sent is the price's.
-    EXPECT_EQ(session.LabelSignals(), QStringList{"LARK " + price});
+    EXPECT_EQ(session.LabelSignals(), QStringList{label});
 }
 
 }  // namespace

@@ -65,6 +65,17 @@ void StatusNotifierWatcher::RegisterItem(const QString& serviceOrPath, const QSt
     emit ItemRegistered(name);
 }
 
+bool StatusNotifierWatcher::DropItem(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) return false;
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    const QString name = items_[static_cast<std::size_t>(index)].service +
+                         items_[static_cast<std::size_t>(index)].path;
+    items_.erase(items_.begin() + at);
+    owners_.erase(owners_.begin() + at);
+    emit ItemUnregistered(name);
+    return true;
+}
+
 void StatusNotifierWatcher::RegisterHost(const QString&) { emit HostRegistered(); }
 
 void StatusNotifierWatcher::OnOwnerChanged(const QString& service, const QString&,

@@ -28,6 +28,9 @@ class StatusNotifierWatcher : public QObject {
     // A name or an object path (then the sender is the service), as watchers accept both.
     void RegisterItem(const QString& serviceOrPath, const QString& sender);
     void RegisterHost(const QString& service);
+    // Forgets the item at this place while its name stays on the bus, and announces it as
+    // unregistered, as GNOME's AppIndicator extension does when it fails to set an item up.
+    bool DropItem(int index);
 
   signals:
     void ItemRegistered(const QString& name);

@@ -1,6 +1,7 @@
 #pragma once
 // A status display that keeps one status picture, as the tray icons do, and records what each
 // tip change showed.
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,10 +20,11 @@ struct ShownStatus {
 
 class FakeStatusDisplay : public StatusDisplay {
   public:
-    std::string picture;                 // the status picture now
-    std::set<std::string> missingIcons;  // icon files that cannot be loaded
-    std::vector<std::string> loads;      // every LoadStatusIcon call, in order
-    std::vector<ShownStatus> shown;      // every SetTrayStatus call, in order
+    std::string picture;                        // the status picture now
+    std::set<std::string> missingIcons;         // icon files that cannot be loaded
+    std::vector<std::string> loads;             // every LoadStatusIcon call, in order
+    std::vector<ShownStatus> shown;             // every SetTrayStatus call, in order
+    std::vector<std::optional<DayMove>> moves;  // every SetDayMove call, in order
 
     void LoadStatusIcon(const std::string& name) override {
         loads.push_back(name);
@@ -31,6 +33,7 @@ class FakeStatusDisplay : public StatusDisplay {
     void SetTrayStatus(int index, const std::string& text) override {
         shown.push_back({index, picture, text});
     }
+    void SetDayMove(int, const std::optional<DayMove>& move) override { moves.push_back(move); }
 };
 
 }  // namespace quotelark::fakes

@@ -223,8 +223,9 @@ class FakeTray : public TrayHost {
     std::function<void()> whileMenuOpen;
     int menusOpened = 0;
     int foregroundCalls = 0;
-    std::map<int, std::string> labels;  // the label each icon was given last
-    std::vector<bool> menuStates;       // what the sink answered at each MenuStateChanged
+    std::map<int, std::string> labels;     // the label each icon was given last
+    std::map<int, std::string> subtitles;  // likewise the tooltip's second line
+    std::vector<bool> menuStates;          // what the sink answered at each MenuStateChanged
     bool available = true;
     TrayEvents* sink = nullptr;
     static constexpr PictureHandle kProgramPicture = 1;
@@ -245,6 +246,7 @@ class FakeTray : public TrayHost {
     }
     void DeleteIcon(int index) override { calls.push_back({Op::Delete, index, 0, {}}); }
     void SetLabel(int index, const std::string& label) override { labels[index] = label; }
+    void SetSubtitle(int index, const std::string& text) override { subtitles[index] = text; }
     void SetEventSink(TrayEvents* s) override { sink = s; }
     void MenuStateChanged() override {
         menuStates.push_back(sink ? sink->MenuCommandsEnabled() : false);

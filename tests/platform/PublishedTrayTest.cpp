@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/qt/unix/DBusMenu.h"
-#include "platform/qt/unix/StatusNotifierItem.h"
+#include "platform/qt/freedesktop/DBusMenu.h"
+#include "platform/qt/freedesktop/StatusNotifierItem.h"
 
 namespace quotelark {
 namespace {
@@ -22,7 +22,7 @@ struct Reports {
     std::vector<std::pair<int, MenuCommand>> chosen;
     std::vector<std::pair<int, TrayMouse>> mouse;
 
-    PublishedTrayEvents Events() {
+    TrayBackendEvents Events() {
         return {[this](int index, TrayMouse what) { mouse.emplace_back(index, what); },
                 [this](int index) { opened.push_back(index); },
                 [this](int index, MenuCommand command) { chosen.emplace_back(index, command); },
@@ -113,6 +113,52 @@ TEST(PublishedItemObject, ClicksAreReportedAfterTheCallAndTheLabelIsSignalledWhe
     EXPECT_EQ(labels.at(0).at(0).toString(), "LARK 1063.82");
     EXPECT_EQ(labels.at(0).at(1).toString(), "LARK 1063.82");  // the guide: the label itself
     EXPECT_EQ(item.Id(), "quotelark-share-4");
+}
+
+QIcon FilledIcon(QRgb colour) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(colour);
+    return QIcon(QPixmap::fromImage(image));
+}
+
+TEST(PublishedItemObject, OnlyAChangedPictureOrTipIsAnnounced) {
+    Reports reports;
+    StatusNotifierItem item(0, reports.Events());
+    QSignalSpy icons(&item, &StatusNotifierItem::NewIcon);
+    QSignalSpy tips(&item, &StatusNotifierItem::NewToolTip);
+    const QIcon waiting = FilledIcon(qRgb(0, 0, 255));
+    const QIcon up = FilledIcon(qRgb(0, 255, 0));
+    const QIcon sameLookNewPicture = FilledIcon(qRgb(0, 255, 0));
+
+    const struct {
+        const QIcon& picture;
+        const char* tip;
+        int icons;  // NewIcon signals so far
+        int tips;   // NewToolTip signals so far
+    } steps[] = {
+        {waiting, "Downloading Share Data", 1, 1},
+        {waiting, "Downloading Share Data", 1, 1},  // nothing new: nothing said
+        {waiting, "Getting Share Price Graph", 1, 2},
+        {up, "Getting Share Price Graph", 2, 2},
+        {up, "Getting Share Price Graph", 2, 2},
+        {sameLookNewPicture, "Getting Share Price Graph", 3, 2},  // another picture
+        {up, "1063.82 LARK 14:05", 4, 3},
+    };
+    for (const auto& step : steps) {
+        item.Set(step.picture, step.tip);
+        EXPECT_EQ(icons.count(), step.icons) << step.tip;
+        EXPECT_EQ(tips.count(), step.tips) << step.tip;
+    }
+    EXPECT_EQ(item.ToolTip().title, "1063.82 LARK 14:05");
+    EXPECT_EQ(item.IconPixmap().size(), 1);
+
+    // The second line of the tooltip: told when it changes, under the same title.
+    item.SetSubtitle("Today: -4.52 (-0.41%)");
+    item.SetSubtitle("Today: -4.52 (-0.41%)");
+    EXPECT_EQ(tips.count(), 4);
+    EXPECT_EQ(item.ToolTip().text, "Today: -4.52 (-0.41%)");
+    EXPECT_EQ(item.ToolTip().title, "1063.82 LARK 14:05");
+    EXPECT_EQ(icons.count(), 4);
 }
 
 TEST(PublishedItemObject, PicturesAreArgbInNetworkByteOrderForEverySize) {

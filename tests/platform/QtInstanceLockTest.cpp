@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/qt/QtInstanceLock.h"
+#include "platform/qt/QtProcess.h"
 
 namespace quotelark {
 namespace {
@@ -54,6 +55,36 @@ TEST_F(QtInstanceLockTest, LockLeftByADeadProcessDoesNotBlock) {
     EXPECT_FALSE(next.AnotherInstanceRunning());
     QtInstanceLock another(path);
     EXPECT_TRUE(another.AnotherInstanceRunning()) << "the new instance holds the lock now";
+}
+
+// The program ends at once (Exit, a signal) without destructors; the lock is let go on the way,
+// so no lock file is left behind.
+TEST_F(QtInstanceLockTest, EndAtOnceTakesTheLockFileAlong) {
+    EXPECT_EXIT(
+        {
+            QtInstanceLock lock(path);
+            if (lock.AnotherInstanceRunning() || !QFile::exists(QString::fromStdString(path))) {
+                ::_exit(3);
+            }
+            QtProcess([&lock] { lock.Release(); }).EndNow();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+}
+
+// A second instance that ends at once, because the first runs, leaves the first's lock alone.
+TEST_F(QtInstanceLockTest, SecondInstanceEndingAtOnceLeavesTheFirstsLock) {
+    QtInstanceLock first(path);
+    ASSERT_FALSE(first.AnotherInstanceRunning());
+    EXPECT_EXIT(
+        {
+            QtInstanceLock second(path);
+            if (!second.AnotherInstanceRunning()) ::_exit(3);
+            QtProcess([&second] { second.Release(); }).EndNow();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+    EXPECT_TRUE(QtInstanceLock(path).AnotherInstanceRunning());
 }
 
 TEST_F(QtInstanceLockTest, LockThatCannotBeMadeLetsTheProgramRun) {

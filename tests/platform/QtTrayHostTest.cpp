@@ -1,4 +1,5 @@
 #include "platform/qt/QtTrayHost.h"
+#include "platform/qt/SystemTrayIcons.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,11 @@ class QtTrayHostTest : public ::testing::Test {
     QtTrayHost host{folder, 0};
 
     std::string Path(const char* name) const { return folder + name; }
+    // Qt's own tray icons: the back-end where the desktop has no StatusNotifierItem host.
+    QSystemTrayIcon* Icon(int index) {
+        auto* icons = dynamic_cast<SystemTrayIcons*>(&host.Backend());
+        return icons ? icons->Icon(index) : nullptr;
+    }
 
     void WriteIcon(const char* name, QColor colour, int size = 16) const {
         QImage image(size, size, QImage::Format_ARGB32);
@@ -63,17 +69,33 @@ TEST_F(QtTrayHostTest, OnlyAReadablePictureFileGivesAPicture) {
         EXPECT_EQ(host.LoadPicture(Path(bad)), kNoPicture) << bad;
 }
 
-TEST_F(QtTrayHostTest, LoadingAFileAgainKeepsItsHandleAndReadsItAfresh) {
+TEST_F(QtTrayHostTest, AFileIsReadOnceAndReadAgainOnlyWhenItChanged) {
     WriteIcon("buy.ico", Qt::red);
-    PictureHandle first = host.LoadPicture(Path("buy.ico"));
-    WriteIcon("buy.ico", Qt::blue);
-    PictureHandle second = host.LoadPicture(Path("buy.ico"));
+    PictureStore& store = host.Pictures();
+    const PictureHandle first = host.LoadPicture(Path("buy.ico"));
+    const qint64 key = host.Picture(first).cacheKey();
+    const int reads = store.FileReads();
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(host.LoadPicture(Path("buy.ico")), first);
+    // The same picture every time: not read again, and the very same QIcon.
+    EXPECT_EQ(store.FileReads(), reads);
+    EXPECT_EQ(host.Picture(first).cacheKey(), key);
 
-    EXPECT_EQ(first, second);
+    // Changed on the disk (another size, so the change shows whatever the clock's grain): read
+    // again, under the same handle, as a new picture.
+    WriteIcon("buy.ico", Qt::blue, 32);
+    const PictureHandle second = host.LoadPicture(Path("buy.ico"));
+    EXPECT_EQ(second, first);
     EXPECT_EQ(Colour(host.Picture(second)), QColor(Qt::blue).rgb());
+    EXPECT_NE(host.Picture(second).cacheKey(), key);
 
+    // Gone, or gone bad: no picture, noticed at the next load.
     QFile::remove(QString::fromStdString(Path("buy.ico")));
     EXPECT_EQ(host.LoadPicture(Path("buy.ico")), kNoPicture);
+    WriteBytes("buy.ico", "not a picture any more");
+    EXPECT_EQ(host.LoadPicture(Path("buy.ico")), kNoPicture);
+    WriteIcon("buy.ico", Qt::green);
+    EXPECT_EQ(host.LoadPicture(Path("buy.ico")), first);
+    EXPECT_EQ(Colour(host.Picture(first)), QColor(Qt::green).rgb());
 }
 
 TEST_F(QtTrayHostTest, TheProgramPictureComesFromItsFileOrIsDrawn) {
@@ -90,6 +112,8 @@ TEST_F(QtTrayHostTest, NoPictureIsShownAsAnEmptyPictureNotAsNothing) {
     QIcon none = host.Picture(kNoPicture);
     ASSERT_FALSE(none.isNull());
     EXPECT_EQ(qAlpha(Colour(none)), 0);
+    // One picture for it, so a back-end sees the same picture again.
+    EXPECT_EQ(host.Picture(kNoPicture).cacheKey(), host.Picture(12345).cacheKey());
 }
 
 TEST(QtTrayHostMouse, ActivationsMeanMouseEvents) {
@@ -101,7 +125,7 @@ TEST(QtTrayHostMouse, ActivationsMeanMouseEvents) {
         {QSystemTrayIcon::Unknown, TrayMouse::Moved},
     };
     for (const auto& [reason, mouse] : cases)
-        EXPECT_EQ(QtTrayHost::MouseFor(reason), mouse) << reason;
+        EXPECT_EQ(SystemTrayIcons::MouseFor(reason), mouse) << reason;
 }
 
 TEST_F(QtTrayHostTest, EachIconReportsItsOwnIndex) {
@@ -110,15 +134,15 @@ TEST_F(QtTrayHostTest, EachIconReportsItsOwnIndex) {
     host.AddIcon(0, kNoPicture, "a");
     host.AddIcon(1, kNoPicture, "b");
 
-    emit host.Icon(1)->activated(QSystemTrayIcon::Context);
-    emit host.Icon(0)->activated(QSystemTrayIcon::Trigger);
+    emit Icon(1)->activated(QSystemTrayIcon::Context);
+    emit Icon(0)->activated(QSystemTrayIcon::Trigger);
     // Handed on from the event loop, never inside the desktop's call that reported them.
     EXPECT_TRUE(sink.events.empty());
     QCoreApplication::processEvents();
     EXPECT_EQ(sink.events, (std::vector<std::pair<int, TrayMouse>>{{1, TrayMouse::RightUp},
                                                                    {0, TrayMouse::LeftUp}}));
 
-    emit host.Icon(0)->activated(QSystemTrayIcon::Context);
+    emit Icon(0)->activated(QSystemTrayIcon::Context);
     host.SetEventSink(nullptr);  // before the event is handed on: dropped
     QCoreApplication::processEvents();
     EXPECT_EQ(sink.events.size(), 2u);
@@ -147,7 +171,7 @@ TEST_F(QtTrayHostTest, TheActivationReturnsBeforeTheMenuOpens) {
                            [this] { QTest::keyClick(&host.Menu(), Qt::Key_Escape); });
     });
 
-    emit host.Icon(0)->activated(QSystemTrayIcon::Context);
+    emit Icon(0)->activated(QSystemTrayIcon::Context);
     EXPECT_TRUE(sink.commands.empty());  // the menu did not open inside the call
     QCoreApplication::processEvents();
     EXPECT_EQ(sink.commands, std::vector<MenuCommand>{MenuCommand::None});
@@ -156,14 +180,14 @@ TEST_F(QtTrayHostTest, TheActivationReturnsBeforeTheMenuOpens) {
 
 TEST_F(QtTrayHostTest, AddModifyAndDeleteShowTipAndVisibility) {
     host.AddIcon(0, kNoPicture, "Waiting for Connection");
-    ASSERT_NE(host.Icon(0), nullptr);
-    EXPECT_TRUE(host.Icon(0)->isVisible());
-    EXPECT_EQ(host.Icon(0)->toolTip(), "Waiting for Connection");
+    ASSERT_NE(Icon(0), nullptr);
+    EXPECT_TRUE(Icon(0)->isVisible());
+    EXPECT_EQ(Icon(0)->toolTip(), "Waiting for Connection");
 
     host.ModifyIcon(0, kNoPicture, "12.50 BHP 14:05");
-    EXPECT_EQ(host.Icon(0)->toolTip(), "12.50 BHP 14:05");
+    EXPECT_EQ(Icon(0)->toolTip(), "12.50 BHP 14:05");
 
-    QSystemTrayIcon* icon = host.Icon(0);
+    QSystemTrayIcon* icon = Icon(0);
     host.DeleteIcon(0);
     host.DeleteIcon(0);  // twice, as Exit does: harmless
     EXPECT_FALSE(icon->isVisible());
@@ -171,10 +195,10 @@ TEST_F(QtTrayHostTest, AddModifyAndDeleteShowTipAndVisibility) {
     EXPECT_EQ(icon->toolTip(), "12.50 BHP 14:05");
 
     host.AddIcon(0, kNoPicture, "again");
-    EXPECT_EQ(host.Icon(0), icon);
+    EXPECT_EQ(Icon(0), icon);
     EXPECT_TRUE(icon->isVisible());
     host.DeleteIcon(7);  // never added
-    EXPECT_EQ(host.Icon(7), nullptr);
+    EXPECT_EQ(Icon(7), nullptr);
 }
 
 TEST_F(QtTrayHostTest, TheMenuHoldsTheCommandsInOrderWithTheirSeparators) {

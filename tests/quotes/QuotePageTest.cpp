@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,50 @@ TEST(QuoteUrlTest, InsertsCountryAndCodeAsTheyStand) {
               "http://127.0.0.1:8642/investor/quotes/quotes.asp?Symbol=G B%3A A C ");
     EXPECT_EQ(QuoteUrl(server, {"ABC", "1", "2", "5"}), "");
     EXPECT_EQ(QuoteUrl(server, {}), "");
+}
+
+// The day's move beside the price: the "Change" row as the gateway writes it.
+std::string ChangeRow(const std::string& value) {
+    return "<TR><TD NOWRAP>Change</TD>\r\n<TD ALIGN=RIGHT NOWRAP><FONT>" + value +
+           "</FONT></TD></TR>\r\n";
+}
+
+TEST(DayMoveTest, TheChangeRowBesideThePrice) {
+    const std::string page = kPage + kMarker + kFiller39 + "1087.46</B></FONT></TD></TR>\r\n";
+    const struct {
+        const char* name;
+        std::string page;
+        std::string price;
+        std::optional<DayMove> move;
+    } cases[] = {
+        {"falling", page + ChangeRow("-4.52"), "1087.46", DayMove{"-4.52", "-0.41%"}},
+        {"rising", page + ChangeRow("+12.50"), "512.50", DayMove{"+12.50", "+2.50%"}},
+        {"no sign", page + ChangeRow("12.50"), "512.50", DayMove{"+12.50", "+2.50%"}},
+        {"no change", page + ChangeRow("0.00"), "512.50", DayMove{"+0.00", "+0.00%"}},
+        {"blanks", page + ChangeRow("  -4.52 "), "1087.46", DayMove{"-4.52", "-0.41%"}},
+        {"separators", page + ChangeRow("+1,000.00"), "2,000.00", DayMove{"+1000.00", "+100.00%"}},
+        {"absent", page, "1087.46", std::nullopt},
+        {"empty", page + ChangeRow(""), "1087.46", std::nullopt},
+        {"garbled", page + ChangeRow("n/a"), "1087.46", std::nullopt},
+        {"two signs", page + ChangeRow("+-4.52"), "1087.46", std::nullopt},
+        {"a bad separator", page + ChangeRow("1,00.00"), "1087.46", std::nullopt},
+        {"a point alone", page + ChangeRow("4."), "1087.46", std::nullopt},
+        {"the page ends in the row", page + "<TR><TD NOWRAP>Change</TD>\r\n<TD><FONT>-4.5",
+         "1087.46", std::nullopt},
+        {"the row has no cell of its own",
+         page + "<TR><TD NOWRAP>Change</TD></TR>" + std::string(80, ' ') + "<FONT>1</FONT>",
+         "1087.46", std::nullopt},
+        {"a price that is not a number", page + ChangeRow("-4.52"), "n/a", std::nullopt},
+        {"no price before the change", page + ChangeRow("+5.00"), "5.00", std::nullopt},
+        {"the change above the price", page + ChangeRow("+6.00"), "5.00", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<DayMove> move = CutDayMove(c.page, c.price);
+        ASSERT_EQ(move.has_value(), c.move.has_value()) << c.name;
+        if (!move) continue;
+        EXPECT_EQ(move->change, c.move->change) << c.name;
+        EXPECT_EQ(move->percent, c.move->percent) << c.name;
+    }
 }
 
 }  // namespace

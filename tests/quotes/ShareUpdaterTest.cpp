@@ -77,6 +77,32 @@ TEST_F(ShareUpdaterTest, CompleteUpdateShowsEachStepAndStoresThePrice) {
     EXPECT_EQ(state.ChartTitle, "Year Price Graph");
 }
 
+// The day's move is read beside the price, handed to the display just before the price tip, and
+// changes nothing else: tip, entry and pictures are those of a page without it.
+TEST_F(ShareUpdaterTest, TheDaysMoveGoesBesideThePriceTipAndChangesNothingElse) {
+    transfer.responses[QuoteUrlOf("GB", "ABC")] =
+        QuotePageWith("1087.46</B></FONT></TD></TR>\r\n") +
+        "<TR><TD NOWRAP>Change</TD>\r\n<TD ALIGN=RIGHT NOWRAP><FONT>-4.52</FONT></TD></TR>";
+    transfer.responses[ChartUrlOf("GB", "ABC")] = "GIF89a";
+    updater.UpdateShare(0, lstshares, priceBox);
+    ASSERT_EQ(display.moves.size(), 1u);
+    ASSERT_TRUE(display.moves[0].has_value());
+    EXPECT_EQ(display.moves[0]->change, "-4.52");
+    EXPECT_EQ(display.moves[0]->percent, "-0.41%");
+    EXPECT_EQ(display.shown.back().tip, "1087.46 - (ABC) - Updated 14:05");
+    EXPECT_EQ(lstshares[0], "ABC,,,5,GB,1087.46");
+
+    // Without the row: nothing known, the same tip as ever; a failed update tells nothing.
+    Serve("1090.00");
+    updater.UpdateShare(0, lstshares, priceBox);
+    ASSERT_EQ(display.moves.size(), 2u);
+    EXPECT_FALSE(display.moves[1].has_value());
+    EXPECT_EQ(display.shown.back().tip, "1090.00 - (ABC) - Updated 14:05");
+    transfer.responses.clear();
+    updater.UpdateShare(0, lstshares, priceBox);
+    EXPECT_EQ(display.moves.size(), 2u);
+}
+
 TEST_F(ShareUpdaterTest, TheLocaleTimeSeparatorJoinsHoursAndMinutes) {
     Serve("7");
     locale.timeSeparator = ".";

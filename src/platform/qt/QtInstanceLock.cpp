@@ -29,6 +29,10 @@ QtInstanceLock::QtInstanceLock(std::string lockFilePath) : path_(std::move(lockF
 
 QtInstanceLock::~QtInstanceLock() = default;
 
+void QtInstanceLock::Release() {
+    if (lock_) lock_->unlock();  // does nothing unless this instance holds the lock
+}
+
 bool QtInstanceLock::AnotherInstanceRunning() {
     if (lock_ && lock_->isLocked()) return false;  // this instance holds it already
     lock_ = std::make_unique<QLockFile>(QFile::decodeName(QByteArray::fromStdString(path_)));

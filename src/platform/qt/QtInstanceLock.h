@@ -20,6 +20,10 @@ class QtInstanceLock : public InstanceLock {
     ~QtInstanceLock() override;
 
     bool AnotherInstanceRunning() override;
+    // Lets go of the lock now, as the destructor would: its file goes when this instance holds
+    // it; a lock held by another instance is left alone. For a process that ends without
+    // running destructors.
+    void Release();
 
     const std::string& LockFilePath() const { return path_; }
 

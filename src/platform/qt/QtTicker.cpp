@@ -2,7 +2,7 @@
 
 namespace quotelark {
 
-QtTicker::QtTicker() {
+QtTicker::QtTicker(int intervalMs) : intervalMs_(intervalMs) {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         // A copy: the handler may start the ticker anew with another handler.
         const auto onTick = onTick_;
@@ -12,7 +12,7 @@ QtTicker::QtTicker() {
 
 void QtTicker::Start(int intervalMs, std::function<void()> onTick) {
     onTick_ = std::move(onTick);
-    timer_.start(intervalMs);
+    timer_.start(intervalMs_ > 0 ? intervalMs_ : intervalMs);
 }
 
 void QtTicker::Stop() { timer_.stop(); }

@@ -102,7 +102,7 @@ void RegisterDBusMenuTypes() {
     qRegisterMetaType<DBusMenuEventList>("quotelark::DBusMenuEventList");
 }
 
-DBusMenu::DBusMenu(int index, const PublishedTrayEvents& events, QObject* parent)
+DBusMenu::DBusMenu(int index, const TrayBackendEvents& events, QObject* parent)
     : QObject(parent), index_(index), events_(events) {
     enabled_ = !events_.commandsEnabled || events_.commandsEnabled();
 }

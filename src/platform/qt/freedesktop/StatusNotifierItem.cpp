@@ -70,8 +70,7 @@ SniPixmapList PixmapsOf(const QIcon& icon) {
     return pixmaps;
 }
 
-StatusNotifierItem::StatusNotifierItem(int index, const PublishedTrayEvents& events,
-                                       QObject* parent)
+StatusNotifierItem::StatusNotifierItem(int index, const TrayBackendEvents& events, QObject* parent)
     : QObject(parent), index_(index), events_(events) {}
 
 QString StatusNotifierItem::Id() const {
@@ -83,12 +82,21 @@ QString StatusNotifierItem::Id() const {
 QString StatusNotifierItem::Title() const { return QString::fromLatin1(kProgramTitle); }
 
 void StatusNotifierItem::Set(const QIcon& picture, const QString& tip) {
-    pixmaps_ = PixmapsOf(picture);
-    emit NewIcon();
+    if (pictureKey_ != picture.cacheKey()) {
+        pictureKey_ = picture.cacheKey();
+        pixmaps_ = PixmapsOf(picture);
+        emit NewIcon();
+    }
     if (tip != tip_) {
         tip_ = tip;
         emit NewToolTip();
     }
+}
+
+void StatusNotifierItem::SetSubtitle(const QString& text) {
+    if (text == subtitle_) return;
+    subtitle_ = text;
+    emit NewToolTip();
 }
 
 void StatusNotifierItem::SetLabel(const QString& label) {

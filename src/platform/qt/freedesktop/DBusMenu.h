@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "platform/qt/PublishedTray.h"
+#include "platform/qt/TrayBackend.h"
 
 namespace quotelark {
 
@@ -68,7 +68,7 @@ class DBusMenu : public QObject, protected QDBusContext {
     Q_PROPERTY(QStringList IconThemePath READ IconThemePath)
 
   public:
-    DBusMenu(int index, const PublishedTrayEvents& events, QObject* parent = nullptr);
+    DBusMenu(int index, const TrayBackendEvents& events, QObject* parent = nullptr);
 
     uint Version() const { return 3; }
     QString TextDirection() const { return QStringLiteral("ltr"); }
@@ -105,7 +105,7 @@ class DBusMenu : public QObject, protected QDBusContext {
     void ReportOpening();
 
     int index_;
-    PublishedTrayEvents events_;
+    TrayBackendEvents events_;
     bool enabled_ = true;  // the entries' state as last published
 };
 

@@ -10,8 +10,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
 
-#include "platform/qt/PublishedTray.h"
+#include "platform/qt/TrayBackend.h"
 
 namespace quotelark {
 
@@ -51,14 +52,14 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(QString Title READ Title)
     Q_PROPERTY(QString Status READ Status)
     Q_PROPERTY(int WindowId READ WindowId)
-    Q_PROPERTY(QString IconName READ NoName)
-    Q_PROPERTY(QString IconThemePath READ NoName)
+    Q_PROPERTY(QString IconName READ ThemeIconName)
+    Q_PROPERTY(QString IconThemePath READ ThemeIconName)
     Q_PROPERTY(quotelark::SniPixmapList IconPixmap READ IconPixmap)
-    Q_PROPERTY(QString OverlayIconName READ NoName)
-    Q_PROPERTY(quotelark::SniPixmapList OverlayIconPixmap READ NoPixmaps)
-    Q_PROPERTY(QString AttentionIconName READ NoName)
-    Q_PROPERTY(quotelark::SniPixmapList AttentionIconPixmap READ NoPixmaps)
-    Q_PROPERTY(QString AttentionMovieName READ NoName)
+    Q_PROPERTY(QString OverlayIconName READ ThemeIconName)
+    Q_PROPERTY(quotelark::SniPixmapList OverlayIconPixmap READ ExtraPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ ThemeIconName)
+    Q_PROPERTY(quotelark::SniPixmapList AttentionIconPixmap READ ExtraPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ ThemeIconName)
     Q_PROPERTY(quotelark::SniToolTip ToolTip READ ToolTip)
     Q_PROPERTY(bool ItemIsMenu READ ItemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ Menu)
@@ -68,21 +69,26 @@ class StatusNotifierItem : public QObject {
   public:
     static constexpr const char* kMenuPath = "/MenuBar";
 
-    StatusNotifierItem(int index, const PublishedTrayEvents& events, QObject* parent = nullptr);
+    StatusNotifierItem(int index, const TrayBackendEvents& events, QObject* parent = nullptr);
 
-    // A new picture and tip; the desktops are told.
+    // The picture and the tip; the desktops are told of each that changed (the picture by its
+    // QIcon::cacheKey(): the same picture again is neither converted nor announced).
     void Set(const QIcon& picture, const QString& tip);
     void SetLabel(const QString& label);
+    // The tooltip's text under its title (the tip); the desktops are told when it changed.
+    void SetSubtitle(const QString& text);
 
     QString Category() const { return QStringLiteral("ApplicationStatus"); }
     QString Id() const;
     QString Title() const;
     QString Status() const { return QStringLiteral("Active"); }
     int WindowId() const { return 0; }
-    QString NoName() const { return {}; }
-    SniPixmapList NoPixmaps() const { return {}; }
+    // The pictures travel as pixmaps, never as names of a theme's icons (nor a theme's folder).
+    QString ThemeIconName() const { return {}; }
+    // No overlay and no attention picture: an alert is the icon's own picture.
+    SniPixmapList ExtraPixmaps() const { return {}; }
     SniPixmapList IconPixmap() const { return pixmaps_; }
-    SniToolTip ToolTip() const { return {{}, {}, tip_, {}}; }
+    SniToolTip ToolTip() const { return {{}, {}, tip_, subtitle_}; }
     bool ItemIsMenu() const { return false; }
     QDBusObjectPath Menu() const { return QDBusObjectPath(QString::fromLatin1(kMenuPath)); }
     // The label is its own guide: the desktop makes room for exactly this text.
@@ -109,9 +115,11 @@ class StatusNotifierItem : public QObject {
     void Report(TrayMouse what);
 
     int index_;
-    PublishedTrayEvents events_;
+    TrayBackendEvents events_;
     SniPixmapList pixmaps_;
+    std::optional<qint64> pictureKey_;
     QString tip_;
+    QString subtitle_;
     QString label_;
 };
 

@@ -1,0 +1,319 @@
+// scripts/run.sh as a user meets it: the script starts the gateway and the program on a private
+// desktop, says once when the live sources cannot be reached, and says what it found when a
+// server already listens on its port. It runs the build's programs (a private copy of the
+// program folder, through QUOTELARK_PROGRAM_FOLDER) on a port of the test's own (QUOTELARK_PORT).
+//
+// The whole test process runs in a network namespace of its own where only loopback is up, as on
+// a machine without a network: nothing it starts can reach past loopback, not even a name server.
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "DesktopSession.h"
+#include "FakeLiveSource.h"
+#include "GatewayScenarios.h"
+
+namespace quotelark::e2e {
+namespace {
+
+// Whether the process runs without a network: set once, before any test.
+bool withoutNetwork = false;
+std::string networkError;
+
+bool WriteFile(const char* path, const std::string& text) {
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(text.data(), static_cast<qint64>(text.size())) ==
+               static_cast<qint64>(text.size());
+}
+
+// Moves the process into a network namespace of its own (as root directly, otherwise inside a
+// user namespace that maps the user to itself) and brings its loopback up.
+bool EnterNetworkOfItsOwn(std::string& error) {
+    if (::geteuid() != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+            error = std::string("unshare: ") + std::strerror(errno);
+            return false;
+        }
+        if (!WriteFile("/proc/self/setgroups", "deny") ||
+            !WriteFile("/proc/self/uid_map",
+                       std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !WriteFile("/proc/self/gid_map",
+                       std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+            error = "cannot map the user into the new namespace";
+            return false;
+        }
+    } else if (::unshare(CLONE_NEWNET) != 0) {
+        error = std::string("unshare: ") + std::strerror(errno);
+        return false;
+    }
+    const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (sock < 0) {
+        error = "no socket";
+        return false;
+    }
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ::ioctl(sock, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    up = up && ::ioctl(sock, SIOCSIFFLAGS, &request) == 0;
+    ::close(sock);
+    if (!up) error = std::string("cannot bring loopback up: ") + std::strerror(errno);
+    return up;
+}
+
+class NetworkOfItsOwn : public ::testing::Environment {
+  public:
+    void SetUp() override { withoutNetwork = EnterNetworkOfItsOwn(networkError); }
+};
+[[maybe_unused]] auto* const kNetwork = ::testing::AddGlobalTestEnvironment(new NetworkOfItsOwn);
+
+const QString kOfflineHint =
+    "The live quote sources cannot be reached (is there no network?): the icons will show "
+    "errors. For simulated prices, run scripts/run.sh --simulate.";
+
+// The children of the script that are neither the program nor the gateway: while there is one,
+// the script's check of the sources may still speak.
+int HelpersOf(qint64 script) {
+    int helpers = 0;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks, so it ends at the last ')'.
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QByteArray name = text.mid(open + 1, close - open - 1);
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (rest.size() < 2 || rest[1].toLongLong() != script || rest[0] == "Z") continue;
+        if (name != "quotelark" && name != "quotelark-quote") ++helpers;
+    }
+    return helpers;
+}
+
+// The script's child of that name (the program is "quotelark"); 0 when there is none.
+qint64 ChildNamed(qint64 script, const QByteArray& wanted) {
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toLongLong() == script && rest[0] != "Z" &&
+            text.mid(open + 1, close - open - 1) == wanted) {
+            return entry.toLongLong();
+        }
+    }
+    return 0;
+}
+
+struct Run {
+    QString mode;     // "" (live prices) or "--simulate"
+    QString sources;  // the gateway's source addresses, for a gateway that the script starts
+    int port = 0;
+};
+
+bool StartScript(DesktopSession& session, const Run& run) {
+    ProgramOptions options = GatewayProgram({}, run.port);  // the ini names the port
+    options.executable = QStringLiteral(QUOTELARK_RUN_SCRIPT);
+    if (!run.mode.isEmpty()) options.arguments = {run.mode};
+    options.writeShareList = false;                            // the script writes its sample list
+    options.environment = {{"QUOTELARK_PROGRAM_FOLDER", "."},  // the script starts there
+                           {"QUOTELARK_PORT", QString::number(run.port)}};
+    if (!run.sources.isEmpty()) {
+        options.environment.insert("QUOTELARK_YAHOO_BASE", run.sources);
+        options.environment.insert("QUOTELARK_COOKIE_BASE", run.sources + "/fc");
+        options.environment.insert("QUOTELARK_NASDAQ_BASE", run.sources + "/nasdaq");
+    }
+    return session.StartProgram(options);
+}
+
+QString Output(DesktopSession& session) { return QString::fromUtf8(session.ProgramOutput()); }
+
+// Waits for the script's check of the sources to end (a script for live prices makes one).
+bool CheckEnded(DesktopSession& session) {
+    const qint64 script = session.ProgramProcessId();
+    return session.WaitFor([&] { return script == 0 || HelpersOf(script) == 0; }, 30s);
+}
+
+// Exit from the first icon's menu: the program ends, and then the script, with code 0.
+void ExitThroughTheMenu(DesktopSession& session) {
+    PickFromMenu(session, 0, {"Up", "Return"});
+    ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 20s))
+        << Output(session).toStdString();
+    EXPECT_EQ(session.ProgramExitCode(), 0) << Output(session).toStdString();
+}
+
+// Live prices on a machine without a network: the icons show errors, and the script says so
+// once, naming --simulate. Its check gives up after nine seconds, so a hint that comes at all
+// comes within ten.
+TEST(RunScriptTest, WithoutANetworkTheScriptSaysSoOnceAndNamesSimulate) {
+    if (!withoutNetwork) GTEST_SKIP() << "no network namespace of its own: " << networkError;
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    const int port = UnusedPort();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ASSERT_TRUE(StartScript(session, {"", "http://quotes.invalid", port}))
+        << session.Error().toStdString();
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return !session.ProgramRunning() || Output(session).contains(kOfflineHint); }, 60s))
+        << Output(session).toStdString();
+    ::testing::Test::RecordProperty("hint_ms", static_cast<int>(sinceStart.elapsed()));
+    std::printf("the hint came %lld ms after the script started\n",
+                static_cast<long long>(sinceStart.elapsed()));
+    const QString failed = "Last Update:  Cannot find share value";
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == 4 && session.Tip(0).startsWith(failed));
+        },
+        60s))
+        << Tips(session).toStdString();
+    ASSERT_TRUE(CheckEnded(session));
+    EXPECT_EQ(Output(session).count(kOfflineHint), 1) << Output(session).toStdString();
+    EXPECT_TRUE(Output(session).contains("Created a sample share list"));
+    EXPECT_TRUE(Listens(port)) << "the script's gateway serves the program";
+
+    ExitThroughTheMenu(session);
+    EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s))
+        << "the script's gateway outlived it";
+    EXPECT_EQ(Output(session).count(kOfflineHint), 1);
+}
+
+// Sources that answer: the tips show their prices, and the script says nothing about a network.
+TEST(RunScriptTest, WithSourcesThatAnswerTheScriptSaysNothingOfANetwork) {
+    testing::FakeLiveSource fake;
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    const int port = UnusedPort();
+    ASSERT_TRUE(StartScript(session, {"", QString::fromStdString(fake.Base()), port}))
+        << session.Error().toStdString();
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == 4 && session.Tip(1).startsWith("72.46 - (VOD)"));
+        },
+        60s))
+        << Tips(session).toStdString();
+    EXPECT_TRUE(session.Tip(0).startsWith("231.40 - (AAPL) - Updated "))
+        << Tips(session).toStdString();
+    ASSERT_TRUE(CheckEnded(session));
+    EXPECT_GE(fake.Count("chart:AAPL"), 1);
+    EXPECT_FALSE(Output(session).contains("cannot be reached")) << Output(session).toStdString();
+
+    ExitThroughTheMenu(session);
+    EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s))
+        << "the script's gateway outlived it";
+}
+
+// Simulated prices from scratch: the script says so, starts the simulation and the program, and a
+// signal to the script (the end of the session, a kill) ends the program and the simulation too.
+TEST(RunScriptTest, SimulatedPricesAndTheScriptsEndEndsAll) {
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    const int port = UnusedPort();
+    ASSERT_TRUE(StartScript(session, {"--simulate", "", port})) << session.Error().toStdString();
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == 4 && session.Tip(0).contains("(LARK) - Updated "));
+        },
+        60s))
+        << Tips(session).toStdString();
+    EXPECT_TRUE(Output(session).startsWith(
+        "Simulated prices: made up by the local quote server, not real ones."))
+        << Output(session).toStdString();
+    const qint64 program = ChildNamed(session.ProgramProcessId(), "quotelark");
+    ASSERT_NE(program, 0);
+    ASSERT_TRUE(Listens(port));
+
+    ASSERT_EQ(kill(static_cast<pid_t>(session.ProgramProcessId()), SIGTERM), 0);
+    ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 20s));
+    EXPECT_NE(kill(static_cast<pid_t>(program), 0), 0) << "the program outlived the script";
+    EXPECT_FALSE(Listens(port)) << "the simulation outlived the script";
+    EXPECT_FALSE(LockFileThere(session));
+}
+
+// A server already listens on the port: the script uses it, says so, warns when its mode is not
+// the one asked for, and leaves it running when it ends.
+struct ListeningCase {
+    const char* name;
+    bool liveServer;
+    QString mode;
+    QString warning;  // "" for none
+};
+
+void PrintTo(const ListeningCase& with, std::ostream* out) { *out << with.name; }
+
+class AlreadyListeningTest : public ::testing::TestWithParam<ListeningCase> {};
+
+const QString kLiveWarning = "It serves live prices, not simulated ones: stop it first.";
+const QString kNotLiveWarning = "It may not serve live prices: stop it first for real prices.";
+
+TEST_P(AlreadyListeningTest, TheScriptUsesItAndWarnsOfTheWrongMode) {
+    const ListeningCase& with = GetParam();
+    testing::FakeLiveSource fake;
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    QStringList server;
+    if (with.liveServer) {
+        server = {"--live",
+                  "--yahoo-base",
+                  QString::fromStdString(fake.Base()),
+                  "--cookie-base",
+                  QString::fromStdString(fake.CookieBase()),
+                  "--nasdaq-base",
+                  QString::fromStdString(fake.NasdaqBase())};
+    }
+    ASSERT_TRUE(session.StartQuoteServer(server)) << session.Error().toStdString();
+    const int port = session.QuoteServerPort();
+    ASSERT_TRUE(StartScript(session, {with.mode, "", port})) << session.Error().toStdString();
+    // What the script says of the server comes before the program starts.
+    ASSERT_TRUE(
+        session.WaitFor([&] { return !session.ProgramRunning() || session.ItemCount() == 4; }, 60s))
+        << Output(session).toStdString();
+    if (with.mode.isEmpty()) {
+        ASSERT_TRUE(CheckEnded(session));
+    }
+    const QString output = Output(session);
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("Something already listens on 127.0.0.1:%1; using it as the quote server.")
+            .arg(port)))
+        << output.toStdString();
+    for (const QString& warning : {kLiveWarning, kNotLiveWarning}) {
+        EXPECT_EQ(output.count(warning), warning == with.warning ? 1 : 0)
+            << warning.toStdString() << "\n--- the script said:\n"
+            << output.toStdString();
+    }
+    EXPECT_FALSE(output.contains("cannot be reached")) << output.toStdString();
+
+    ExitThroughTheMenu(session);
+    EXPECT_NE(session.QuoteServerPort(), 0) << "the script stopped a server it did not start";
+    EXPECT_TRUE(Listens(port));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, AlreadyListeningTest,
+    ::testing::Values(ListeningCase{"SimulatedServerLiveScript", false, "", kNotLiveWarning},
+                      ListeningCase{"SimulatedServerSimulatedScript", false, "--simulate", ""},
+                      ListeningCase{"LiveServerSimulatedScript", true, "--simulate", kLiveWarning},
+                      ListeningCase{"LiveServerLiveScript", true, "", ""}),
+    [](const ::testing::TestParamInfo<ListeningCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quotelark::e2e
