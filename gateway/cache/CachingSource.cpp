@@ -80,7 +80,7 @@ SourceAnswer CachingSource::LookupWithin(const ShareSymbol& symbol, bool withHis
             changed_.notify_all();
             const SourceAnswer failure =
                 SourceAnswer::Failed("no upstream call free within the lookup's time budget");
-            if (log_) log_(symbol.Key() + " (not asked) status none: " + failure.reason);
+            if (log_) log_({symbol.Key(), "", 0, failure.reason});
             return Serve(entry, failure, now, wallNow, withHistory);
         }
         ++inFlight_;

@@ -71,7 +71,7 @@ SearchAnswer SearchCache::SearchWithin(const std::string& query, Deadline deadli
             SearchAnswer::Limited("more than " + std::to_string(rules_.maxPerMinute) +
                                   " searches a minute; try again in " +
                                   std::to_string(std::max<long long>(1, wait.count())) + " s");
-        if (log_) log_("search (not asked) status none: " + refused.reason);
+        if (log_) log_({"search", "", 0, refused.reason});
         return refused;
     }
     lastMinute_.push_back(now);

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
+#include "Text.h"
+
 namespace quotelark::quoteserver {
 
 namespace {
 
 constexpr std::int64_t kDay = 86400;
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 // Saturday or Sunday in the exchange's own time (1970-01-01 was a Thursday).
 bool IsWeekend(std::int64_t time, std::int64_t gmtOffset) {

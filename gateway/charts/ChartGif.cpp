@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "PriceModel.h"
+#include "Text.h"
 
 namespace quotelark::quoteserver {
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "Text.h"
+
 namespace quotelark::quoteserver {
 
 namespace {
@@ -44,11 +46,6 @@ std::optional<std::int64_t> SmallInteger(const Json& value, std::int64_t limit) 
     const auto n = value.get<std::int64_t>();
     if (n < -limit || n > limit) return std::nullopt;
     return n;
-}
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
 // Sorts by day and keeps one close per day, the last one given for it.

@@ -16,11 +16,6 @@ constexpr auto kSessionLife = 1h;    // how long a cookie and crumb are used
 constexpr auto kRenewalPause = 60s;  // no new cookie and crumb sooner after a refusal
 constexpr std::size_t kMaxCrumbLength = 64;
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string WithoutTrailingSlash(std::string base) {
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base;
@@ -37,7 +32,7 @@ std::string ChangeText(const ChartReading& reading) {
                                [&](const DatedClose& c) { return c.day < priceDay; });
     if (before == reading.closes.rend()) return {};
     const double change = reading.price - before->close;
-    std::string text = PriceText(std::abs(change), reading.priceHint);
+    std::string text = FormatPrice(std::abs(change), reading.priceHint);
     if (text.find_first_not_of("0.") == std::string::npos) return text;  // no change
     return (change < 0 ? "-" : "+") + text;
 }
@@ -51,13 +46,6 @@ std::string DateText(std::int32_t day) {
 }
 
 }  // namespace
-
-std::string PriceText(double price, int decimals) {
-    if (decimals < 0) decimals = 2;
-    char text[400];  // the largest double has 309 digits
-    std::snprintf(text, sizeof text, "%.*f", decimals, price);
-    return text;
-}
 
 std::string AddressForLog(const std::string& url) {
     const std::size_t crumb = url.find("crumb=");
@@ -81,8 +69,7 @@ YahooSource::YahooSource(HttpsClient& http, YahooAddresses addresses, FailureLog
 void YahooSource::Log(const std::string& symbol, const std::string& url, long status,
                       const std::string& reason) {
     if (!log_) return;
-    log_(symbol + " " + AddressForLog(url) + " status " +
-         (status > 0 ? std::to_string(status) : std::string("none")) + ": " + reason);
+    log_({symbol, AddressForLog(url), status, reason});
 }
 
 YahooSource::Session YahooSource::CurrentSession(Deadline deadline) {
@@ -186,7 +173,7 @@ SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHis
         }
         if (reading.kind == ChartReading::Kind::Quote && answer.status == 200) {
             ShareQuote quote;
-            quote.price = PriceText(reading.price, reading.priceHint);
+            quote.price = FormatPrice(reading.price, reading.priceHint);
             quote.change = ChangeText(reading);
             quote.currency = reading.currency;
             quote.marketTime = reading.marketTime;
@@ -280,13 +267,10 @@ NasdaqSource::NasdaqSource(HttpsClient& http, std::string base, FailureLog log, 
 
 SourceAnswer NasdaqSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                         Deadline deadline) {
-    const std::string code = HttpsClient::Escape(Upper(symbol.code));
+    const std::string code = HttpsClient::Escape(UpperCase(symbol.code));
     const std::string name = symbol.Key();
     auto log = [&](const std::string& url, long status, const std::string& reason) {
-        if (log_) {
-            log_(name + " " + url + " status " +
-                 (status > 0 ? std::to_string(status) : std::string("none")) + ": " + reason);
-        }
+        if (log_) log_({name, url, status, reason});
     };
 
     const std::string infoUrl = base_ + "/api/quote/" + code + "/info?assetclass=stocks";
@@ -342,7 +326,7 @@ FallbackSource::FallbackSource(QuoteSource& primary, QuoteSource& fallback, std:
 SourceAnswer FallbackSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                           Deadline deadline) {
     SourceAnswer answer = primary_.LookupWithin(symbol, withHistory, deadline);
-    if (answer.outcome != Outcome::Failed || Upper(symbol.country) != country_) return answer;
+    if (answer.outcome != Outcome::Failed || UpperCase(symbol.country) != country_) return answer;
     // Without a network the fallback is no nearer; the page of the failure goes out at once.
     if (answer.noNetwork) return answer;
     if (TimeIsUp(deadline)) {

@@ -10,19 +10,21 @@
 #include "Markets.h"
 #include "QuoteSource.h"
 #include "ShareSearch.h"
+#include "Text.h"
 
 namespace quotelark::quoteserver {
 
-// The price as the quote page writes it: 'decimals' decimals (2 when negative), a '.', no
-// thousands separator.
-std::string PriceText(double price, int decimals);
+// The public sources' own addresses, where no others are given.
+inline constexpr const char* kYahooDataBase = "https://query1.finance.yahoo.com";
+inline constexpr const char* kYahooCookieBase = "https://fc.yahoo.com";
+inline constexpr const char* kNasdaqBase = "https://api.nasdaq.com";
 
 // The address as the log shows it: a crumb in the query is not written out.
 std::string AddressForLog(const std::string& url);
 
 struct YahooAddresses {
-    std::string data = "https://query1.finance.yahoo.com";  // chart answers and the crumb
-    std::string cookie = "https://fc.yahoo.com";            // the cookie
+    std::string data = kYahooDataBase;      // chart answers and the crumb
+    std::string cookie = kYahooCookieBase;  // the cookie
 };
 
 // The hits of a search answer, in its order: the quotes whose symbol a share list entry gives

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Text.h"
+
 namespace quotelark::quoteserver {
 
 namespace {
 
 constexpr std::size_t kMaxCodeLength = 20;  // longer codes are no exchange's
-
-std::string Capitals(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -67,7 +64,7 @@ const std::vector<Market>& Markets() {
 }
 
 const Market* FindMarket(const std::string& country) {
-    const std::string wanted = Capitals(country);
+    const std::string wanted = UpperCase(country);
     for (const Market& market : Markets()) {
         if (market.country == wanted) return &market;
     }
@@ -77,7 +74,7 @@ const Market* FindMarket(const std::string& country) {
 std::optional<std::string> YahooSymbol(const std::string& country, const std::string& code) {
     const Market* market = FindMarket(country);
     if (market == nullptr || code.empty() || code.size() > kMaxCodeLength) return std::nullopt;
-    std::string upper = Capitals(code);
+    std::string upper = UpperCase(code);
     // A suffix of the country's own exchanges is kept; the longest that fits is the one meant
     // (".TWO" before ".TW").
     std::string suffix = market->exchanges.front().suffix;

@@ -63,12 +63,6 @@ std::vector<double> PriceModel::History(std::string_view symbol, std::int64_t la
     return prices;
 }
 
-std::string FormatPrice(double price) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", price);
-    return text;
-}
-
 std::string FormatPriceGrouped(double price) {
     std::string plain = FormatPrice(price);
     std::size_t point = plain.find('.');

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Text.h"
+
 namespace quotelark::quoteserver {
 
 // Simulated share prices: each symbol has its own smooth, wandering price history, the same
@@ -28,10 +30,7 @@ class PriceModel {
     double stepSeconds_;
 };
 
-// The price with two decimals and a '.' ("512.50").
-std::string FormatPrice(double price);
-
-// The same price with a ',' between thousands ("1,234.50").
+// The price with two decimals and a ',' between thousands ("1,234.50").
 std::string FormatPriceGrouped(double price);
 
 }  // namespace quotelark::quoteserver

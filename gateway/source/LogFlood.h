@@ -1,31 +1,30 @@
 #pragma once
 // The gateway's log while a source keeps failing: a day without network must not fill a
-// journal. One line per kind of failure and source is written per minute at most; the lines of
-// that kind held back meanwhile are counted, and the count rides on the next line written.
+// journal. One line per kind of failure (SourceFailure::Kind) is written per minute at most; the
+// failures of that kind held back meanwhile are counted, and the count rides on the next line
+// written.
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "Failure.h"
 #include "QuoteSource.h"
 
 namespace quotelark::quoteserver {
 
-// The kind of a failure line, as the limiter groups them. The sources' lines read
-// "SHARE ADDRESS status S: REASON": the share does not count, the address counts by its scheme
-// and host (the source), the status as it is, and the reason without its figures (times, sizes,
-// ports). Any other line is its own kind, figures left out.
-std::string FailureKind(const std::string& line);
+// Where the limiter writes: one line, without its line end.
+using LineLog = std::function<void(const std::string& line)>;
 
 class LogFloodLimiter {
   public:
     static constexpr std::chrono::seconds kWindow{60};
 
-    LogFloodLimiter(FailureLog out, MonotonicClock clock = SteadyNow,
+    LogFloodLimiter(LineLog out, MonotonicClock clock = SteadyNow,
                     std::chrono::seconds window = kWindow);
-    // Writes the line, or holds it back when a line of its kind was written within the window.
-    // Safe to call from several threads.
-    void Log(const std::string& line);
+    // Writes the failure's line, or holds it back when one of its kind was written within the
+    // window. Safe to call from several threads.
+    void Log(const SourceFailure& failure);
 
   private:
     // Kinds seen at most; past it, those whose window has passed with nothing held back go.
@@ -36,7 +35,7 @@ class LogFloodLimiter {
     };
     void Forget(std::chrono::steady_clock::time_point now);
 
-    FailureLog out_;
+    LineLog out_;
     MonotonicClock clock_;
     std::chrono::seconds window_;
     std::mutex mutex_;

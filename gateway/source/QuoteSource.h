@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Failure.h"
+
 namespace quotelark::quoteserver {
 
 // A share as the program names it: country code and share code ("GB", "ABC").
@@ -79,9 +81,6 @@ inline bool TimeIsUp(Deadline deadline) { return std::chrono::steady_clock::now(
 // Today's date, days since 1970-01-01, UTC.
 using DateClock = std::function<std::int32_t()>;
 std::int32_t UtcToday();
-
-// Where a source reports a failed exchange: one line, without its line end.
-using FailureLog = std::function<void(const std::string& line)>;
 
 class QuoteSource {
   public:

@@ -12,7 +12,7 @@
 #include "platform/Process.h"
 #include "platform/Ticker.h"
 #include "platform/TrayHost.h"
-#include "platform/Windows.h"
+#include "platform/WindowInterfaces.h"
 #include "quotes/ShareUpdate.h"
 #include "sharelist/ShareList.h"
 

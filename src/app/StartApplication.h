@@ -2,7 +2,7 @@
 #include "common/SharedState.h"
 #include "platform/InstanceLock.h"
 #include "platform/Process.h"
-#include "platform/Windows.h"
+#include "platform/WindowInterfaces.h"
 #include "sharelist/ShareList.h"
 
 namespace quotelark {

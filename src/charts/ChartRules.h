@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/Windows.h"
+#include "platform/DesktopTraits.h"
 
 namespace quotelark {
 

@@ -2,7 +2,7 @@
 #include <QPointer>
 
 #include "charts/frmChart.h"
-#include "platform/Windows.h"
+#include "platform/WindowInterfaces.h"
 
 namespace quotelark {
 

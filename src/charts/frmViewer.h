@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "common/SharedState.h"
+#include "platform/DesktopTraits.h"
 #include "platform/FileSystem.h"
-#include "platform/Windows.h"
 
 namespace quotelark {
 

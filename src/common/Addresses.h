@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "common/LocalGateway.h"
 #include "platform/SettingsSource.h"
 
 namespace quotelark {
@@ -8,8 +9,8 @@ namespace quotelark {
 // The three server addresses, read from the settings file's [Addresses] section.
 // A missing file or key gives the default: the local quote server.
 struct Addresses {
-    static constexpr const char* kDefaultServer = "http://127.0.0.1:8642";
-    static constexpr const char* kDefaultUpdateSite = "127.0.0.1:8642";
+    static constexpr const char* kDefaultServer = kGatewayAddress;
+    static constexpr const char* kDefaultUpdateSite = kGatewayHostPort;
 
     std::string QuoteServerAddress = kDefaultServer;     // scheme and host of the quote pages
     std::string ChartServerAddress = kDefaultServer;     // scheme and host of the chart images

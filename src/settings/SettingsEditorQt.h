@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Windows.h"
+#include "platform/WindowInterfaces.h"
 #include "settings/frmSettings.h"
 
 namespace quotelark {

@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "common/SharedState.h"
+#include "platform/DesktopTraits.h"
 #include "platform/Dialogs.h"
 #include "platform/Locale.h"
-#include "platform/Windows.h"
 #include "settings/EditorRules.h"
 #include "sharelist/ShareList.h"
 

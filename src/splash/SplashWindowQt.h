@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/ProgramFiles.h"
-#include "platform/Windows.h"
+#include "platform/WindowInterfaces.h"
 #include "splash/SplashRules.h"
 #include "splash/frmSplash.h"
 

@@ -6,8 +6,8 @@
 
 #include "common/SharedState.h"
 #include "platform/Clock.h"
+#include "platform/DesktopTraits.h"
 #include "platform/Shell.h"
-#include "platform/Windows.h"
 
 namespace quotelark {
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "common/DragRule.h"
-#include "platform/Windows.h"
+#include "platform/DesktopTraits.h"
 
 namespace quotelark {
 

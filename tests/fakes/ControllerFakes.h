@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Windows.h"
+#include "platform/WindowInterfaces.h"
 #include "quotes/ShareUpdate.h"
 
 namespace quotelark::fakes {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Windows.h"
+#include "platform/WindowInterfaces.h"
 
 namespace quotelark::fakes {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "platform/Windows.h"
+#include "platform/DesktopTraits.h"
 
 namespace quotelark {
 

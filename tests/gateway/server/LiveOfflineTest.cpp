@@ -1,5 +1,5 @@
 // The gateway without a network: failures found without one answered at once, without the
-// steps that could not help, and a log that a day offline does not flood.
+// steps that could not help.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -15,37 +15,12 @@
 #include "CachingSource.h"
 #include "HttpsClient.h"
 #include "LiveSources.h"
-#include "LogFlood.h"
 #include "QuoteServer.h"
 
 namespace quotelark::quoteserver {
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(NoNetworkTest, NoNameNoRouteAndNoConnectionInTimeAreNoNetworkARefusalIsNot) {
-    const struct {
-        int code;
-        long systemError;
-        bool connected;
-        bool noNetwork;
-    } cases[] = {
-        {CURLE_COULDNT_RESOLVE_HOST, 0, false, true},
-        {CURLE_COULDNT_RESOLVE_PROXY, 0, false, true},
-        {CURLE_COULDNT_CONNECT, ENETUNREACH, false, true},
-        {CURLE_COULDNT_CONNECT, EHOSTUNREACH, false, true},
-        {CURLE_COULDNT_CONNECT, ENETDOWN, false, true},
-        {CURLE_COULDNT_CONNECT, ECONNREFUSED, false, false},  // that host said no
-        {CURLE_OPERATION_TIMEDOUT, 0, false, true},           // no connection in time
-        {CURLE_OPERATION_TIMEDOUT, 0, true, false},           // a slow answer
-        {CURLE_RECV_ERROR, ECONNRESET, true, false},
-        {CURLE_SSL_CONNECT_ERROR, 0, false, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(NoNetwork(c.code, c.systemError, c.connected), c.noNetwork)
-            << c.code << " " << c.systemError << " " << c.connected;
-    }
-}
 
 // A loopback port on which nothing listens (it was free a moment ago).
 int ClosedPort() {
@@ -64,9 +39,9 @@ TEST(LiveOfflineTest, ARefusedConnectionGivesTheFailurePageAtOnceWithoutCookieOr
     const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
     std::vector<std::string> log;
     std::mutex logMutex;
-    auto record = [&](const std::string& line) {
+    auto record = [&](const SourceFailure& failure) {
         std::lock_guard<std::mutex> guard(logMutex);
-        log.push_back(line);
+        log.push_back(failure.Line());
     };
     HttpsClient http;
     YahooSource yahoo(http, {closed, closed + "/fc"}, record);
@@ -148,87 +123,6 @@ TEST(LiveOfflineTest, WithoutANetworkTheFallbackIsNotTried) {
         EXPECT_EQ(sources.Lookup({"US", "AAPL"}, false).outcome, Outcome::Failed);
         EXPECT_EQ(fallback.calls, noNetwork ? 0 : 1) << noNetwork;
     }
-}
-
-TEST(LogFloodTest, KindsAreTheSourceTheStatusAndTheReasonWithoutFigures) {
-    const struct {
-        const char* a;
-        const char* b;
-        bool same;
-    } cases[] = {
-        // Another share, another path, another time: the same kind.
-        {"GB:VOD https://q.example/v8/finance/chart/VOD.L?range=1y status none: no network: "
-         "Failed to connect to q.example port 443 after 3 ms: Couldn't connect to server",
-         "US:AAPL https://q.example/v8/finance/chart/AAPL?crumb=... status none: no network: "
-         "Failed to connect to q.example port 443 after 12 ms: Couldn't connect to server",
-         true},
-        // Another source.
-        {"US:AAPL https://q.example/v8 status none: no network: x",
-         "US:AAPL https://n.example/api status none: no network: x", false},
-        // Another status, another reason.
-        {"US:AAPL https://q.example/a status 429: refused",
-         "US:AAPL https://q.example/a "
-         "status 500: refused",
-         false},
-        {"US:AAPL https://q.example/a status none: no network: x",
-         "US:AAPL https://q.example/a status none: no answer within 10 s", false},
-        // Lines of another shape.
-        {"GB:ABC (not asked) status none: no upstream call free",
-         "US:XYZ (not asked) status none: no upstream call free", true},
-        {"something odd 12", "something odd 345", true},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FailureKind(c.a) == FailureKind(c.b), c.same)
-            << FailureKind(c.a) << " | " << FailureKind(c.b);
-    }
-}
-
-TEST(LogFloodTest, OneLineAKindAMinuteWithTheCountHeldBack) {
-    std::vector<std::string> written;
-    auto now = std::chrono::steady_clock::time_point{} + 1000h;
-    LogFloodLimiter limiter([&](const std::string& line) { written.push_back(line); },
-                            [&] { return now; });
-    const std::string refusedA = "GB:A https://q.example/a status 500: not a success";
-    const std::string refusedB = "GB:B https://q.example/b status 500: not a success";
-    const std::string offline = "GB:A https://q.example/a status none: no network: x";
-
-    limiter.Log(refusedA);  // written
-    limiter.Log(offline);   // another kind: written
-    for (int i = 0; i < 10; ++i) {
-        now += 5s;
-        limiter.Log(i % 2 ? refusedA : refusedB);  // held back, 50 s of them
-    }
-    now += 9s;  // 59 s after the first
-    limiter.Log(refusedB);
-    now += 1s;  // the minute is over
-    limiter.Log(refusedB);
-    limiter.Log(refusedB);
-    now += 60s;
-    limiter.Log(refusedA);
-
-    EXPECT_EQ(written, (std::vector<std::string>{
-                           refusedA,
-                           offline,
-                           refusedB + " [11 more like it held back]",
-                           refusedA + " [1 more like it held back]",
-                       }));
-}
-
-TEST(LogFloodTest, ADayOfflineIsALineAMinute) {
-    int written = 0;
-    auto now = std::chrono::steady_clock::time_point{} + 1000h;
-    LogFloodLimiter limiter([&](const std::string&) { ++written; }, [&] { return now; });
-    // Four shares failing each minute at both sources, for a day.
-    for (int minute = 0; minute < 24 * 60; ++minute) {
-        for (const char* share : {"A", "B", "C", "D"}) {
-            limiter.Log(std::string("US:") + share + " https://q.example/" + share +
-                        " status none: no network: x");
-            limiter.Log(std::string("US:") + share + " https://n.example/" + share +
-                        " status none: no network: x");
-        }
-        now += 60s;
-    }
-    EXPECT_EQ(written, 2 * 24 * 60);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The cache's rules over a simulated market: trading hours with injected clocks, a closed
-// market's price, the bound on kept shares, the counted calls and the status they give.
+// market's price, the bound on kept shares, the counted calls and the status they give; a
+// request that waits for a free upstream call.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "CachingSource.h"
 #include "FakeLiveSource.h"
@@ -266,6 +270,82 @@ TEST(CacheStatusTest, EachShareWithPriceMarketAgeAndNextCall) {
     EXPECT_EQ(market.cache.Status().callsLastDay, 4);
     market.wall += 24 * kHour;
     EXPECT_EQ(market.cache.Status().callsLastDay, 0);
+}
+
+// An upstream source that answers every share at once at 1.00 but holds "HOLD" until let go
+// (or 5 s have passed, so that a request kept waiting fails a test instead of hanging it),
+// whatever the deadline.
+class HoldingSource : public QuoteSource {
+  public:
+    SourceAnswer LookupWithin(const ShareSymbol& symbol, bool, Deadline) override {
+        ++calls;
+        if (symbol.code == "HOLD") {
+            std::unique_lock<std::mutex> lock(mutex_);
+            letGo_.wait_for(lock, 5s, [this] { return released_; });
+        }
+        ShareQuote quote;
+        quote.price = "1.00";
+        return SourceAnswer::Found(quote);
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            released_ = true;
+        }
+        letGo_.notify_all();
+    }
+    std::atomic<int> calls{0};
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable letGo_;
+    bool released_ = false;
+};
+
+TEST(LiveCacheTest, ARequestWaitsForAFreeUpstreamCallOnlyWithinItsBudget) {
+    HoldingSource upstream;
+    std::atomic<long> seconds{0};
+    CacheRules rules;
+    rules.maxInFlight = 1;
+    rules.lookupBudget = 300ms;
+    std::vector<std::string> log;  // written by the waiting request, on this thread
+    CachingSource cache(
+        upstream,
+        [&] { return std::chrono::steady_clock::time_point{} + 1000h + 1s * seconds.load(); },
+        rules, [&](const SourceFailure& failure) { log.push_back(failure.Line()); });
+    ASSERT_EQ(cache.Lookup({"GB", "ABC"}, false).quote.price, "1.00");
+
+    std::thread holder([&] { cache.Lookup({"GB", "HOLD"}, false); });  // takes the one call
+    for (int i = 0; i < 2000 && upstream.calls < 2; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(upstream.calls, 2);
+
+    struct Case {
+        long at;  // seconds after the good price
+        Outcome outcome;
+    } cases[] = {
+        {60, Outcome::Found},            // due again; the good price stands in
+        {15 * 60 + 1, Outcome::Failed},  // and no longer
+    };
+    for (const Case& c : cases) {
+        seconds = c.at;
+        const auto start = std::chrono::steady_clock::now();
+        const SourceAnswer answer = cache.Lookup({"GB", "ABC"}, false);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(answer.outcome, c.outcome) << c.at;
+        EXPECT_GE(took, rules.lookupBudget) << c.at;
+        EXPECT_LT(took, rules.lookupBudget + 700ms) << c.at;
+    }
+    EXPECT_EQ(upstream.calls, 2);  // ABC was not asked again
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1],
+              "GB:ABC (not asked) status none: no upstream call free within the lookup's time "
+              "budget");
+
+    upstream.Release();
+    holder.join();
+    // With the call free again the share is asked at once.
+    EXPECT_EQ(cache.Lookup({"GB", "ABC"}, false).outcome, Outcome::Found);
+    EXPECT_EQ(upstream.calls, 3);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The quote server's live mode against a fake of the public sources on loopback: symbols, price
-// texts, the JSON readers, and the gateway's pages, charts, cache and failure rules.
+// The gateway's live mode against a fake of the public sources on loopback: its pages, charts,
+// cache and failure rules, through the routes.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -25,150 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeLiveSource;
 
-// ---- pure pieces
-
-TEST(LivePriceTextTest, DecimalsFromThePriceHintAndNoSeparator) {
-    struct Case {
-        double price;
-        int decimals;
-        const char* text;
-    } cases[] = {
-        {231.4, 2, "231.40"},    {72.46, 2, "72.46"},   {2875.5, 1, "2875.5"},
-        {3120.4, 0, "3120"},     {502.1, -1, "502.10"}, {1234567.891, 2, "1234567.89"},
-        {0.012345, 4, "0.0123"}, {0, 2, "0.00"},        {99.999, 2, "100.00"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PriceText(c.price, c.decimals), c.text) << c.price << " " << c.decimals;
-    }
-}
-
-TEST(LivePriceTextTest, FallbackAmountsLoseDollarAndSeparators) {
-    struct Case {
-        const char* text;
-        const char* plain;  // nullptr: no price
-    } cases[] = {
-        {"$1,217.91", "1217.91"}, {"$102.00", "102.00"}, {"17.5", "17.5"}, {"$0.0412", "0.0412"},
-        {"$12 ", "12"},           {"N/A", nullptr},      {"", nullptr},    {"$", nullptr},
-        {"$1.2.3", nullptr},      {"-$5.00", nullptr},   {"$.", nullptr},  {"$,100", nullptr},
-    };
-    for (const Case& c : cases) {
-        const std::optional<std::string> plain = PlainAmount(c.text);
-        if (c.plain == nullptr) {
-            EXPECT_FALSE(plain) << c.text;
-        } else {
-            EXPECT_EQ(plain.value_or("(none)"), c.plain) << c.text;
-        }
-    }
-    EXPECT_EQ(DayOfUsDate("12/15/2026"), testing::kFixtureLastDay);
-    EXPECT_EQ(DayOfUsDate("01/01/1970"), 0);
-    EXPECT_FALSE(DayOfUsDate("02/30/2026"));
-    EXPECT_FALSE(DayOfUsDate("2026-12-15"));
-    EXPECT_FALSE(DayOfUsDate("1x/15/2026"));
-}
-
-TEST(LiveJsonTest, ChartAnswerGivesPriceCurrencyHintAndDatedCloses) {
-    const ChartReading reading = ReadChartAnswer(testing::ChartJson(
-        "VOD.L", "GBp", "72.46", "2", 3600, 20800, {"70.1", "null", "71.25", "72.46"}));
-    ASSERT_EQ(reading.kind, ChartReading::Kind::Quote) << reading.problem;
-    EXPECT_EQ(reading.price, 72.46);
-    EXPECT_EQ(reading.priceHint, 2);
-    EXPECT_EQ(reading.currency, "GBp");
-    EXPECT_EQ(reading.symbol, "VOD.L");
-    EXPECT_GT(reading.marketTime, 0);
-    // The null close is left out; each close keeps the exchange's date of its day.
-    EXPECT_EQ(reading.closes,
-              (std::vector<DatedClose>{{20800, 70.1}, {20802, 71.25}, {20803, 72.46}}));
-
-    // A market east of Greenwich opens on a day whose UTC date is the day before.
-    const ChartReading sydney =
-        ReadChartAnswer(testing::ChartJson("BHP.AX", "AUD", "40", "", 39600, 20800, {"39", "40"}));
-    ASSERT_EQ(sydney.kind, ChartReading::Kind::Quote);
-    EXPECT_EQ(sydney.priceHint, -1);
-    EXPECT_EQ(sydney.closes.front().day, 20800);
-}
-
-TEST(LiveJsonTest, ChartAnswersWithoutAPrice) {
-    struct Case {
-        const char* text;
-        ChartReading::Kind kind;
-    } cases[] = {
-        {testing::kNotFoundJson, ChartReading::Kind::NotFound},
-        {R"({"chart":{"result":[],"error":{"code":"Not Found","description":"gone"}}})",
-         ChartReading::Kind::NotFound},
-        {"<html>Will be right back</html>", ChartReading::Kind::NotJson},
-        {"Too Many Requests", ChartReading::Kind::NotJson},
-        {"", ChartReading::Kind::NotJson},
-        {R"({"chart":{"result":null,"error":{"code":"Internal"}}})", ChartReading::Kind::Unusable},
-        {R"({"chart":{"result":[{"meta":{"currency":"USD"}}]}})", ChartReading::Kind::Unusable},
-        {R"({"chart":{"result":[{"meta":{"regularMarketPrice":"12.5"}}]}})",
-         ChartReading::Kind::Unusable},
-        {R"([1,2,3])", ChartReading::Kind::Unusable},
-        {R"({"chart":{"result":[{"meta":{"regularMarketPrice":12.5},"timestamp":"x"}]}})",
-         ChartReading::Kind::Quote},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ReadChartAnswer(c.text).kind, c.kind) << c.text;
-    }
-}
-
-TEST(LiveJsonTest, OutlandishNumbersAreLeftOut) {
-    const ChartReading reading = ReadChartAnswer(
-        R"({"chart":{"result":[{"meta":{"regularMarketPrice":1,"priceHint":99,)"
-        R"("regularMarketTime":18446744073709551615,"gmtoffset":-9223372036854775808},)"
-        R"("timestamp":[18446744073709551615,-9223372036854775808,86400,1e3],)"
-        R"("indicators":{"quote":[{"close":[1,2,3,4]}]}}]}})");
-    ASSERT_EQ(reading.kind, ChartReading::Kind::Quote);
-    EXPECT_EQ(reading.priceHint, -1);
-    EXPECT_EQ(reading.marketTime, 0);
-    EXPECT_EQ(reading.gmtOffset, 0);
-    EXPECT_EQ(reading.closes, (std::vector<DatedClose>{{1, 3}}));
-}
-
-TEST(LiveJsonTest, FallbackAnswers) {
-    const NasdaqInfoReading info = ReadNasdaqInfo(
-        R"({"data":{"primaryData":{"lastSalePrice":"$1,217.91"}},"status":{"rCode":200}})");
-    ASSERT_TRUE(info.ok) << info.problem;
-    EXPECT_EQ(info.price, "1217.91");
-    EXPECT_FALSE(ReadNasdaqInfo(R"({"data":null,"status":{"rCode":400}})").ok);
-    EXPECT_FALSE(ReadNasdaqInfo(R"({"data":{"primaryData":{"lastSalePrice":"N/A"}}})").ok);
-    EXPECT_FALSE(ReadNasdaqInfo("<html>").ok);
-
-    const NasdaqHistoryReading history = ReadNasdaqHistory(
-        R"({"data":{"tradesTable":{"rows":[{"date":"12/15/2026","close":"$102.00"},)"
-        R"({"date":"12/14/2026","close":"$1,101.50"},{"date":"bad","close":"$1"},)"
-        R"({"date":"12/11/2026","close":"N/A"},{"date":"12/10/2026","close":"$99.25"}]}}})");
-    ASSERT_TRUE(history.ok) << history.problem;
-    EXPECT_EQ(history.closes,
-              (std::vector<DatedClose>{{20797, 99.25}, {20801, 1101.5}, {20802, 102.0}}));
-    EXPECT_FALSE(ReadNasdaqHistory(R"({"data":{"tradesTable":null}})").ok);
-}
-
-TEST(LiveChartTest, PeriodsTakeTheirMonthsOfCloses) {
-    std::vector<DatedClose> closes;
-    for (int day = 20437; day <= 20802; ++day) closes.push_back({day, 1.0});  // 2025-12-15 on
-    // The newest close is 2026-12-15: a month back is 2026-11-15, a quarter 2026-09-15.
-    EXPECT_EQ(ClosesForPeriod(closes, 1).front().day, 20773);  // 2026-11-16
-    EXPECT_EQ(ClosesForPeriod(closes, 2).front().day, 20712);  // 2026-09-16
-    EXPECT_EQ(ClosesForPeriod(closes, 3).front().day, 20438);  // 2025-12-16
-    EXPECT_EQ(ClosesForPeriod(closes, 1).back().day, 20802);
-    EXPECT_TRUE(ClosesForPeriod({}, 3).empty());
-    // 31 March less a month is the last day of February.
-    EXPECT_EQ(ClosesForPeriod({{20512, 1}, {20513, 1}, {20543, 1}}, 1),  // 02-28, 03-01, 03-31
-              (std::vector<DatedClose>{{20513, 1}, {20543, 1}}));
-}
-
-TEST(LiveChartTest, DateMarksAlongTheTimeAxis) {
-    // Mon 2026-11-30 to Fri 2026-12-11, weekdays only.
-    const std::vector<DatedClose> weeks = {{20787, 1}, {20788, 1}, {20789, 1}, {20790, 1},
-                                           {20791, 1}, {20794, 1}, {20795, 1}, {20796, 1},
-                                           {20797, 1}, {20798, 1}};
-    EXPECT_EQ(AxisMarks(weeks, 1), (std::vector<AxisMark>{{0, "30 NOV"}, {5, "7 DEC"}}));
-    EXPECT_EQ(AxisMarks(weeks, 2), (std::vector<AxisMark>{{1, "DEC"}}));
-    // Across a new year the year chart writes the year (2026-12-25, 2027-01-01, 2027-02-02).
-    EXPECT_EQ(AxisMarks({{20812, 1}, {20819, 1}, {20851, 1}}, 3),
-              (std::vector<AxisMark>{{1, "2027"}, {2, "FEB"}}));
-}
-
 // ---- the gateway: a cache over the live sources, served on loopback
 
 class LiveGatewayTest : public ::testing::Test {
@@ -179,9 +35,9 @@ class LiveGatewayTest : public ::testing::Test {
     void Start(HttpsSettings settings, CacheRules rules = {}) {
         Stop();
         http = std::make_unique<HttpsClient>(settings);
-        auto log = [this](const std::string& line) {
+        auto log = [this](const SourceFailure& failure) {
             std::lock_guard<std::mutex> guard(logMutex);
-            logLines.push_back(line);
+            logLines.push_back(failure.Line());
         };
         yahoo = std::make_unique<YahooSource>(*http, YahooAddresses{fake.Base(), fake.CookieBase()},
                                               log, [this] { return Now(); });
@@ -507,127 +363,6 @@ TEST_F(LiveGatewayTest, ALookupIsAnsweredWithinItsTimeBudget) {
     EXPECT_LT(timedPrice("US", "AAPL", price), withinBudget);
     EXPECT_EQ(price, "231.40");
     EXPECT_EQ(fake.Count("chart:AAPL"), 2);
-}
-
-// An upstream source that answers every share at once at 1.00 but holds "HOLD" until let go
-// (or 5 s have passed, so that a request kept waiting fails a test instead of hanging it),
-// whatever the deadline.
-class HoldingSource : public QuoteSource {
-  public:
-    SourceAnswer LookupWithin(const ShareSymbol& symbol, bool, Deadline) override {
-        ++calls;
-        if (symbol.code == "HOLD") {
-            std::unique_lock<std::mutex> lock(mutex_);
-            letGo_.wait_for(lock, 5s, [this] { return released_; });
-        }
-        ShareQuote quote;
-        quote.price = "1.00";
-        return SourceAnswer::Found(quote);
-    }
-    void Release() {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            released_ = true;
-        }
-        letGo_.notify_all();
-    }
-    std::atomic<int> calls{0};
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable letGo_;
-    bool released_ = false;
-};
-
-TEST(LiveCacheTest, ARequestWaitsForAFreeUpstreamCallOnlyWithinItsBudget) {
-    HoldingSource upstream;
-    std::atomic<long> seconds{0};
-    CacheRules rules;
-    rules.maxInFlight = 1;
-    rules.lookupBudget = 300ms;
-    std::vector<std::string> log;  // written by the waiting request, on this thread
-    CachingSource cache(
-        upstream,
-        [&] { return std::chrono::steady_clock::time_point{} + 1000h + 1s * seconds.load(); },
-        rules, [&](const std::string& line) { log.push_back(line); });
-    ASSERT_EQ(cache.Lookup({"GB", "ABC"}, false).quote.price, "1.00");
-
-    std::thread holder([&] { cache.Lookup({"GB", "HOLD"}, false); });  // takes the one call
-    for (int i = 0; i < 2000 && upstream.calls < 2; ++i) std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(upstream.calls, 2);
-
-    struct Case {
-        long at;  // seconds after the good price
-        Outcome outcome;
-    } cases[] = {
-        {60, Outcome::Found},            // due again; the good price stands in
-        {15 * 60 + 1, Outcome::Failed},  // and no longer
-    };
-    for (const Case& c : cases) {
-        seconds = c.at;
-        const auto start = std::chrono::steady_clock::now();
-        const SourceAnswer answer = cache.Lookup({"GB", "ABC"}, false);
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(answer.outcome, c.outcome) << c.at;
-        EXPECT_GE(took, rules.lookupBudget) << c.at;
-        EXPECT_LT(took, rules.lookupBudget + 700ms) << c.at;
-    }
-    EXPECT_EQ(upstream.calls, 2);  // ABC was not asked again
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1],
-              "GB:ABC (not asked) status none: no upstream call free within the lookup's time "
-              "budget");
-
-    upstream.Release();
-    holder.join();
-    // With the call free again the share is asked at once.
-    EXPECT_EQ(cache.Lookup({"GB", "ABC"}, false).outcome, Outcome::Found);
-    EXPECT_EQ(upstream.calls, 3);
-}
-
-TEST(LiveHttpsTest, ADeadlineShortensTheTimeLimitAndStopsNewRequests) {
-    FakeLiveSource fake;
-    fake.HoldEveryAnswer(30s);
-    HttpsClient client;  // 10 s a request
-    const std::string url = fake.Base() + "/v1/test/getcrumb";
-    const auto start = std::chrono::steady_clock::now();
-    const HttpAnswer cut = client.Get(url, start + 300ms);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_FALSE(cut.completed);
-    EXPECT_NE(cut.error.find(" ms, what was left of the lookup's time budget"), std::string::npos)
-        << cut.error;
-    EXPECT_LT(took, 1s);  // not the 10 s of a request
-
-    const HttpAnswer late = client.Get(url, std::chrono::steady_clock::now());
-    EXPECT_FALSE(late.completed);
-    EXPECT_EQ(late.error, "not asked: the lookup's time budget is spent");
-    EXPECT_EQ(fake.Count("crumb"), 1);
-}
-
-TEST(LiveHttpsTest, RequestsCarryABrowserAgentAndAskForJson) {
-    httplib::Server server;
-    std::string agent, accept;
-    server.Get("/h", [&](const httplib::Request& req, httplib::Response& res) {
-        agent = req.get_header_value("User-Agent");
-        accept = req.get_header_value("Accept");
-        res.set_content("{}", "application/json");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(1ms);
-    HttpAnswer answer;
-    {
-        HttpsClient client;
-        answer = client.Get("http://127.0.0.1:" + std::to_string(port) + "/h");
-        // Nothing but http and https is fetched.
-        EXPECT_FALSE(client.Get("file:///etc/hostname").completed);
-    }  // the client's kept connection closes here, so the server stops at once
-    server.stop();
-    thread.join();
-    EXPECT_TRUE(answer.completed) << answer.error;
-    EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(agent.rfind("Mozilla/5.0 (", 0), 0u) << agent;
-    EXPECT_EQ(accept, "application/json");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The gateway's share search: the query rules, the search answer's reader, the live search
-// against a fake of the public search answer on loopback (kept a day, limited a minute), and
-// the simulated search, each through GET /search.
+// The gateway's share search through GET /search: the live search against a fake of the public
+// search answer on loopback (kept a day, limited a minute), and the simulated search.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -27,77 +26,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using testing::FakeLiveSource;
 
-// ---- pure pieces
-
-TEST(SearchQueryTest, TrimmedToOneTo64CharactersOfText) {
-    const std::string e = "\xc3\xa9";  // é, two bytes
-    std::string e64;
-    for (int i = 0; i < 64; ++i) e64 += e;
-    const std::string x64(64, 'x');
-    const std::optional<std::string> none;
-    struct Case {
-        std::string text;
-        std::optional<std::string> query;
-    } cases[] = {
-        {"vodafone", "vodafone"},
-        {"  Deutsche  Bank\t", "Deutsche  Bank"},
-        {x64, x64},
-        {" " + x64 + "\r\n", x64},
-        {x64 + "x", none},
-        {"", none},
-        {" \t\r\n ", none},
-        {"Nestl" + e, "Nestl" + e},
-        {e64, e64},  // 64 characters in 128 bytes
-        {e64 + e, none},
-        {"bad\xff", none},
-        {"cut\xc3", none},
-        {"over\xc0\xaf", none},
-        {"ctl\x01x", none},
-        {"del\x7fx", none},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(TrimmedQuery(c.text), c.query) << c.text;
-    }
-    EXPECT_EQ(FoldedQuery("  Deutsche \t BANK "), "deutsche bank");
-    EXPECT_EQ(FoldedQuery("EUR USD"), FoldedQuery("eur   usd"));
-    EXPECT_EQ(FoldedQuery("Nestl" + e), "nestl" + e);
-}
-
-TEST(SearchJsonTest, TheAnswerReadsQuotesInOrderWithTheirLongOrShortName) {
-    const SearchReading reading = ReadSearchAnswer(testing::SearchAnswerJson({
-        {"VOD.L", "VODAFONE GROUP PLC", "Vodafone Group Public Limited Company", "LSE", "London",
-         "EQUITY", "Equity"},
-        {"^GDAXI", "DAX PERFORMANCE-INDEX", "", "GER", "XETRA", "INDEX", "Index"},
-    }));
-    ASSERT_EQ(reading.kind, SearchReading::Kind::Quotes) << reading.problem;
-    ASSERT_EQ(reading.quotes.size(), 2u);
-    EXPECT_EQ(reading.quotes[0].symbol, "VOD.L");
-    EXPECT_EQ(reading.quotes[0].name, "Vodafone Group Public Limited Company");
-    EXPECT_EQ(reading.quotes[0].exchange, "LSE");
-    EXPECT_EQ(reading.quotes[0].quoteType, "EQUITY");
-    EXPECT_EQ(reading.quotes[1].name, "DAX PERFORMANCE-INDEX");
-
-    struct Case {
-        const char* text;
-        SearchReading::Kind kind;
-        std::size_t quotes;
-    } cases[] = {
-        {R"({"count":0,"quotes":[],"news":[]})", SearchReading::Kind::Quotes, 0},
-        {R"({"quotes":[{"symbol":"A"},{"symbol":7},{"shortname":"x"},5,null]})",
-         SearchReading::Kind::Quotes, 1},
-        {R"({"quotes":{"symbol":"A"}})", SearchReading::Kind::Unusable, 0},
-        {R"({"finance":{"error":{"code":"Bad Request"}}})", SearchReading::Kind::Unusable, 0},
-        {"[]", SearchReading::Kind::Unusable, 0},
-        {"Too Many Requests", SearchReading::Kind::NotJson, 0},
-        {"", SearchReading::Kind::NotJson, 0},
-    };
-    for (const Case& c : cases) {
-        const SearchReading r = ReadSearchAnswer(c.text);
-        EXPECT_EQ(r.kind, c.kind) << c.text;
-        EXPECT_EQ(r.quotes.size(), c.quotes) << c.text;
-    }
-}
-
 // ---- the live search, through the gateway's route
 
 class LiveSearchTest : public ::testing::Test {
@@ -109,7 +37,7 @@ class LiveSearchTest : public ::testing::Test {
                 logLines.push_back(line);
             },
             [this] { return Now(); });
-        auto logLine = [this](const std::string& line) { log->Log(line); };
+        auto logLine = [this](const SourceFailure& failure) { log->Log(failure); };
         yahoo = std::make_unique<YahooSource>(*http, YahooAddresses{fake.Base(), fake.CookieBase()},
                                               logLine, [this] { return Now(); });
         search = std::make_unique<SearchCache>(
@@ -471,16 +399,6 @@ TEST_F(SimulatedSearchTest, CodeThenCodePrefixThenNameAnyCase) {
     EXPECT_EQ(Search("nosearch").first, 502);
     EXPECT_EQ(Search("BusySearch").first, 429);
     EXPECT_EQ(Search(std::string(65, 'a')).first, 400);
-}
-
-TEST(SimulatedCatalogueTest, EveryShareGivesItsSymbolBack) {
-    for (const SearchHit& share : SimulatedCatalogue()) {
-        EXPECT_EQ(YahooSymbol(share.country, share.code).value_or(""), share.symbol) << share.code;
-        const std::optional<ListedShare> listed =
-            ShareOfSymbol(share.symbol, share.exchange, share.type);
-        ASSERT_TRUE(listed) << share.symbol;
-        EXPECT_EQ(*listed, (ListedShare{share.country, share.code}));
-    }
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+#include "GatewayOptions.h"
+
+#include <charconv>
+
+#include "LiveSources.h"
+#include "common/LocalGateway.h"
+
+namespace quotelark::quoteserver {
+
+namespace {
+
+bool IsWebAddress(const std::string& text) {
+    return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
+}
+
+template <typename T>
+bool ReadNumber(const std::string& text, T& value) {
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && !text.empty();
+}
+
+ParsedOptions Failure(std::string error) {
+    ParsedOptions parsed;
+    parsed.error = std::move(error);
+    return parsed;
+}
+
+// The source addresses given by the environment; an error text when one is not a web address.
+std::string ReadEnvironment(const Environment& environment, GatewayOptions& options) {
+    const struct {
+        const char* name;
+        std::string GatewayOptions::*base;
+    } variables[] = {{"QUOTELARK_YAHOO_BASE", &GatewayOptions::yahooBase},
+                     {"QUOTELARK_COOKIE_BASE", &GatewayOptions::cookieBase},
+                     {"QUOTELARK_NASDAQ_BASE", &GatewayOptions::nasdaqBase}};
+    for (const auto& variable : variables) {
+        const char* value = environment ? environment(variable.name) : nullptr;
+        if (value == nullptr || *value == '\0') continue;
+        if (!IsWebAddress(value)) {
+            return std::string(variable.name) + " wants an http or https address, not '" + value +
+                   "'";
+        }
+        options.*variable.base = value;
+    }
+    return {};
+}
+
+}  // namespace
+
+GatewayOptions::GatewayOptions()
+    : port(kGatewayPort),
+      yahooBase(kYahooDataBase),
+      cookieBase(kYahooCookieBase),
+      nasdaqBase(kNasdaqBase) {}
+
+ParsedOptions ParseGatewayOptions(const std::vector<std::string>& arguments,
+                                  const Environment& environment) {
+    GatewayOptions options;
+    bool live = false;
+    for (const std::string& arg : arguments) live = live || arg == "--live";
+    // The flags, read below, win over the environment.
+    if (live) {
+        if (std::string error = ReadEnvironment(environment, options); !error.empty()) {
+            return Failure(error);
+        }
+    }
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--freeze") {
+            options.frozen = true;
+        } else if (arg == "--port" && hasValue) {
+            const std::string& value = arguments[++i];
+            if (!ReadNumber(value, options.port) || options.port < 0 || options.port > 65535) {
+                return Failure("bad port '" + value + "'");
+            }
+        } else if (arg == "--step-seconds" && hasValue) {
+            options.stepGiven = true;
+            const std::string& value = arguments[++i];
+            if (!ReadNumber(value, options.stepSeconds) || !(options.stepSeconds >= 0.001) ||
+                options.stepSeconds > 1e9) {
+                return Failure("bad step '" + value + "'");
+            }
+        } else if (arg == "--live") {
+            options.live = true;
+        } else if (arg == "--end-with-stdin") {
+            options.endWithStdin = true;
+        } else if ((arg == "--yahoo-base" || arg == "--cookie-base" || arg == "--nasdaq-base") &&
+                   hasValue) {
+            std::string& base = arg == "--yahoo-base"    ? options.yahooBase
+                                : arg == "--cookie-base" ? options.cookieBase
+                                                         : options.nasdaqBase;
+            base = arguments[++i];
+            options.baseGiven = true;
+            if (!IsWebAddress(base)) {
+                return Failure(arg + " wants an http or https address, not '" + base + "'");
+            }
+        } else if (arg == "--port" || arg == "--step-seconds" || arg == "--yahoo-base" ||
+                   arg == "--cookie-base" || arg == "--nasdaq-base") {
+            return Failure(arg + " wants a value");
+        } else {
+            return Failure("unknown argument '" + arg + "'");
+        }
+    }
+    if (options.live && (options.frozen || options.stepGiven)) {
+        return Failure("--freeze and --step-seconds are for simulated prices, not with --live");
+    }
+    if (!options.live && options.baseGiven) {
+        return Failure("source addresses are for --live only");
+    }
+    ParsedOptions parsed;
+    parsed.ok = true;
+    parsed.options = std::move(options);
+    return parsed;
+}
+
+std::string GatewayUsage() {
+    return std::string(
+               "Usage: quotelark-quoteserver [--port N] [--freeze] [--step-seconds S]\n"
+               "       quotelark-quoteserver --live [--port N] [--yahoo-base URL]\n"
+               "                             [--cookie-base URL] [--nasdaq-base URL]\n"
+               "  (either form also takes --end-with-stdin)\n"
+               "  --port N            listen on 127.0.0.1:N (default ") +
+           std::to_string(kGatewayPort) +
+           "; 0 picks a free port)\n"
+           "  --freeze            prices stay where they are\n"
+           "  --step-seconds S    seconds between price changes (default 30)\n"
+           "  --live              real prices from public quote sources, not simulated ones\n"
+           "  --yahoo-base URL    the primary source (default " +
+           kYahooDataBase +
+           ")\n"
+           "  --cookie-base URL   its cookie address (default " +
+           kYahooCookieBase +
+           ")\n"
+           "  --nasdaq-base URL   the fallback for US shares (default " +
+           kNasdaqBase +
+           ")\n"
+           "  --end-with-stdin    end when standard input closes (the program that started it\n"
+           "                      has ended)\n"
+           "QUOTELARK_YAHOO_BASE, QUOTELARK_COOKIE_BASE and QUOTELARK_NASDAQ_BASE give the\n"
+           "three source addresses when their flags are not given.\n"
+           "The port is printed on the first line of standard output.\n";
+}
+
+}  // namespace quotelark::quoteserver

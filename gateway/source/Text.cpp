@@ -1,0 +1,25 @@
+#include "Text.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace quotelark::quoteserver {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+std::string UpperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string FormatPrice(double price, int decimals) {
+    if (decimals < 0) decimals = 2;
+    char text[400];  // the largest double has 309 digits
+    std::snprintf(text, sizeof text, "%.*f", decimals, price);
+    return text;
+}
+
+}  // namespace quotelark::quoteserver

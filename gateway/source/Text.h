@@ -1,0 +1,18 @@
+#pragma once
+// Small pieces of arithmetic and text that the sources, the simulation and the charts share.
+#include <cstdint>
+#include <string>
+
+namespace quotelark::quoteserver {
+
+// a / b rounded toward minus infinity (b != 0): the day of a time before 1970 too.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b);
+
+// The text in capitals, byte by byte (ASCII letters only).
+std::string UpperCase(std::string text);
+
+// A price with the given number of decimals (2 when negative), with no thousands separator:
+// "1234.50".
+std::string FormatPrice(double price, int decimals = 2);
+
+}  // namespace quotelark::quoteserver

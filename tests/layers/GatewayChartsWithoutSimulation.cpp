@@ -1,0 +1,3 @@
+// Must not compile against the charts alone: they take their price texts from the source
+// library, not the simulation.
+#include "PriceModel.h"
