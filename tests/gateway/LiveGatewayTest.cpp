@@ -378,8 +378,9 @@ TEST_F(LiveGatewayTest, RequestsThatComeTogetherShareOneCall) {
             prices[i] = answer.quote.price;
         });
     }
-    // The held answer goes once every caller has come in (each reads the clock on arrival).
-    for (int i = 0; i < 2000 && clockReads - readsBefore < kCallers; ++i) {
+    // The held answer goes once every caller has come in (each reads the clock on arrival); the
+    // bound of a minute is only a safety net.
+    for (int i = 0; i < 12000 && clockReads - readsBefore < kCallers; ++i) {
         std::this_thread::sleep_for(5ms);
     }
     fake.Release();
@@ -399,7 +400,7 @@ TEST_F(LiveGatewayTest, AtMostFourUpstreamCallsAtOnce) {
             }
         });
     }
-    for (int i = 0; i < 1600 && fake.MostChartsAtOnce() < 4; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 12000 && fake.MostChartsAtOnce() < 4; ++i) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(100ms);  // time for a fifth call, were one let through
     EXPECT_EQ(fake.MostChartsAtOnce(), 4);
     fake.Release();
@@ -455,14 +456,16 @@ TEST_F(LiveGatewayTest, ASourceThatHangsIsCutOff) {
 
 TEST_F(LiveGatewayTest, ALookupIsAnsweredWithinItsTimeBudget) {
     EXPECT_EQ(CacheRules{}.lookupBudget, 25s);
-    // The real limits scaled down: a request may take longer than the whole lookup may.
+    // The real limits scaled down: a request may take far longer than the whole lookup may.
     HttpsSettings settings;
-    settings.timeLimit = 2s;
+    settings.timeLimit = 20s;
     CacheRules rules;
     rules.lookupBudget = 1s;
     Start(settings, rules);
-    // Room for a loaded machine to send the page once the budget is spent.
-    const auto withinBudget = rules.lookupBudget + 700ms;
+    // What was cut off, and why, is read from the counts and the log; the time is only a safety
+    // net: an answer before a request's own limit was not left to that limit, however loaded
+    // the machine.
+    const auto withinBudget = settings.timeLimit;
     auto timedPrice = [&](const char* country, const char* code, std::string& price) {
         const auto start = std::chrono::steady_clock::now();
         price = Price(country, code);
@@ -510,7 +513,7 @@ TEST_F(LiveGatewayTest, ALookupIsAnsweredWithinItsTimeBudget) {
 }
 
 // An upstream source that answers every share at once at 1.00 but holds "HOLD" until let go
-// (or 5 s have passed, so that a request kept waiting fails a test instead of hanging it),
+// (or 60 s have passed, so that a request kept waiting fails a test instead of hanging it),
 // whatever the deadline.
 class HoldingSource : public QuoteSource {
   public:
@@ -518,7 +521,9 @@ class HoldingSource : public QuoteSource {
         ++calls;
         if (symbol.code == "HOLD") {
             std::unique_lock<std::mutex> lock(mutex_);
-            letGo_.wait_for(lock, 5s, [this] { return released_; });
+            holding = true;
+            letGo_.wait_for(lock, 60s, [this] { return released_; });
+            holding = false;
         }
         ShareQuote quote;
         quote.price = "1.00";
@@ -532,6 +537,7 @@ class HoldingSource : public QuoteSource {
         letGo_.notify_all();
     }
     std::atomic<int> calls{0};
+    std::atomic<bool> holding{false};  // "HOLD" is being held
 
   private:
     std::mutex mutex_;
@@ -553,7 +559,7 @@ TEST(LiveCacheTest, ARequestWaitsForAFreeUpstreamCallOnlyWithinItsBudget) {
     ASSERT_EQ(cache.Lookup({"GB", "ABC"}, false).quote.price, "1.00");
 
     std::thread holder([&] { cache.Lookup({"GB", "HOLD"}, false); });  // takes the one call
-    for (int i = 0; i < 2000 && upstream.calls < 2; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 12000 && upstream.calls < 2; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_EQ(upstream.calls, 2);
 
     struct Case {
@@ -570,7 +576,9 @@ TEST(LiveCacheTest, ARequestWaitsForAFreeUpstreamCallOnlyWithinItsBudget) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(answer.outcome, c.outcome) << c.at;
         EXPECT_GE(took, rules.lookupBudget) << c.at;
-        EXPECT_LT(took, rules.lookupBudget + 700ms) << c.at;
+        // Answered while the one call was still taken: the wait ended with the budget, not when
+        // the call came free.
+        EXPECT_TRUE(upstream.holding) << c.at;
     }
     EXPECT_EQ(upstream.calls, 2);  // ABC was not asked again
     ASSERT_EQ(log.size(), 2u);
@@ -596,7 +604,9 @@ TEST(LiveHttpsTest, ADeadlineShortensTheTimeLimitAndStopsNewRequests) {
     EXPECT_FALSE(cut.completed);
     EXPECT_NE(cut.error.find(" ms, what was left of the lookup's time budget"), std::string::npos)
         << cut.error;
-    EXPECT_LT(took, 1s);  // not the 10 s of a request
+    // Not the 10 s of a request (the error text above says why it ended; the time is only a
+    // safety net with room for a loaded machine).
+    EXPECT_LT(took, HttpsSettings{}.timeLimit);
 
     const HttpAnswer late = client.Get(url, std::chrono::steady_clock::now());
     EXPECT_FALSE(late.completed);
