@@ -94,7 +94,7 @@ class AlertNotificationTest : public ::testing::Test {
 
     // The notifications that arrived, once the ones on their way have had time to.
     std::size_t Settled(std::size_t expected) {
-        session.WaitFor([&] { return session.Notifications().size() >= expected; }, 10s);
+        session.WaitFor([&] { return session.Notifications().size() >= expected; }, 60s);
         session.Pump(1500ms);
         return session.Notifications().size();
     }

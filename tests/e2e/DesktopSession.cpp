@@ -126,7 +126,7 @@ struct DesktopSession::Impl {
         QElapsedTimer clock;
         clock.start();
         QByteArray seen;
-        while (clock.elapsed() < 15000) {
+        while (clock.elapsed() < 60000) {  // returns at the line; long only for a loaded machine
             if (!process.waitForReadyRead(500) && process.state() == QProcess::NotRunning) break;
             seen += process.readAllStandardOutput();
             const auto end = seen.indexOf('\n');
@@ -207,7 +207,7 @@ struct DesktopSession::Impl {
         }
         QElapsedTimer clock;
         clock.start();
-        while (helper.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+        while (helper.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
             RunEventsFor(std::chrono::milliseconds(10));
         }
         if (helper.state() != QProcess::NotRunning) {

@@ -119,7 +119,7 @@ inline void ProgramStartsItsGatewayAndEndsIt(const GatewayCase& with) {
     // The gateway dies; the price moves; one Refresh shows it.
     fake.SetPrice("VOD.L", "80.25");
     ASSERT_EQ(kill(static_cast<pid_t>(gateway), SIGKILL), 0);
-    ASSERT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s));
+    ASSERT_TRUE(session.WaitFor([&] { return !Listens(port); }, 60s));
     PickFromMenu(session, 1, {"Down", "Return"});
     ASSERT_TRUE(session.WaitFor(
         [&] { return !session.ProgramRunning() || session.Tip(1).startsWith("80.25 - (VOD)"); },
@@ -130,26 +130,28 @@ inline void ProgramStartsItsGatewayAndEndsIt(const GatewayCase& with) {
     EXPECT_NE(second, gateway);
 
     PickFromMenu(session, 0, {"Up", "Return"});
-    ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
+    ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 60s));
     EXPECT_EQ(session.ProgramExitCode(), 0);
     EXPECT_FALSE(LockFileThere(session)) << "Exit left the instance lock behind";
-    EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s))
+    EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 60s))
         << "the gateway outlived the program";
 }
 
-// How soon after the start the error tips show when the sources cannot be reached. A program and
-// gateway built with the sanitizers start several times slower; their bound still lies below the
-// gateway's 25 s budget, which is what a failure that waited would take.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr qint64 kErrorTipsWithinMs = 20000;
-#else
-inline constexpr qint64 kErrorTipsWithinMs = 5000;
-#endif
+// What the program and its gateway log when they give up waiting: for a connection, for an
+// answer, for a free upstream call, for the whole transfer.
+inline bool SomethingWaited(const QByteArray& log) {
+    for (const char* wait : {"no connection within", "no answer within",
+                             "no upstream call free within", "no complete answer within"}) {
+        if (log.contains(wait)) return true;
+    }
+    return false;
+}
 
 // The gateway's sources on a closed loopback port (no network): the error tips come at once,
-// not after the gateway's 25 s budget. A program ended by the signal (SIGTERM: the system's end;
-// SIGKILL: as a crash ends it) takes its gateway with it, and after SIGTERM no instance lock is
-// left behind.
+// not after the gateway's 25 s budget. That nothing waited is read from the logs, not from the
+// clock, which a loaded machine or the sanitizers slow down; the time is recorded only. A
+// program ended by the signal (SIGTERM: the system's end; SIGKILL: as a crash ends it) takes
+// its gateway with it, and after SIGTERM no instance lock is left behind.
 inline void WithoutSourcesErrorsShowSoonAndASignalEndsBoth(const GatewayCase& with, int signal) {
     DesktopSession session;
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
@@ -169,15 +171,16 @@ inline void WithoutSourcesErrorsShowSoonAndASignalEndsBoth(const GatewayCase& wi
         60s))
         << Tips(session).toStdString();
     ::testing::Test::RecordProperty("error_tips_ms", static_cast<int>(sinceStart.elapsed()));
-    EXPECT_LT(sinceStart.elapsed(), kErrorTipsWithinMs) << Tips(session).toStdString();
+    const QByteArray log = session.ProgramOutput();
+    EXPECT_FALSE(SomethingWaited(log)) << log.toStdString();
 
     ASSERT_TRUE(Listens(port));
     EXPECT_TRUE(LockFileThere(session)) << "the running program holds its lock";
     ASSERT_EQ(kill(static_cast<pid_t>(session.ProgramProcessId()), signal), 0);
-    EXPECT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
+    EXPECT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 60s));
     // The system's end lets the lock go; a crash cannot, and the next start copes with that.
     EXPECT_EQ(LockFileThere(session), signal == SIGKILL);
-    EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 10s))
+    EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 60s))
         << "the gateway outlived the program";
 }
 

@@ -69,7 +69,7 @@ TEST(InstalledProgram, RunsFromAFolderItCannotWriteWithItsDataInTheUsersFolder) 
     EXPECT_FALSE(QFileInfo::exists(programFolder + "quotelark.dat"));
     EXPECT_FALSE(QFileInfo::exists(programFolder + "quotelark.ini"));
     // The buy alert reached the desktop's notification service.
-    ASSERT_TRUE(session.WaitFor([&] { return !session.Notifications().empty(); }, 10s));
+    ASSERT_TRUE(session.WaitFor([&] { return !session.Notifications().empty(); }, 60s));
     EXPECT_EQ(session.Notifications()[0].summary, "Buy alert: WREN");
 }
 

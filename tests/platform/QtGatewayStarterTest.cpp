@@ -36,12 +36,17 @@ class QtGatewayStarterTest : public testing::Test {
     }
 };
 
-// Whether the port is free again within a few seconds.
+// A start ends as soon as the gateway has printed its port or has ended; the program's 5 s are
+// only for a loaded machine's sake here, so the tests wait far longer before they give up.
+constexpr std::chrono::seconds kStartWait{60};
+
+// Whether the port is free again: polled until it is, and given up on only after a time far
+// beyond any real wait.
 bool FreedSoon(QtGatewayStarter& probe, int port) {
     QElapsedTimer waited;
     waited.start();
     while (probe.Listening("127.0.0.1", port)) {
-        if (waited.elapsed() > 10000) return false;
+        if (waited.elapsed() > 60000) return false;
         QThread::msleep(20);
     }
     return true;
@@ -52,7 +57,7 @@ TEST_F(QtGatewayStarterTest, StartsTheGatewayThatListensAndEndsItWhenItsInputClo
     const int port = UnusedPort();
     ASSERT_FALSE(probe.Listening("127.0.0.1", port));
     {
-        QtGatewayStarter starter(BinFolder());
+        QtGatewayStarter starter(BinFolder(), kStartWait);
         const GatewayStart start = starter.Start(port);
         ASSERT_TRUE(start.listening) << start.reason;
         EXPECT_TRUE(probe.Listening("127.0.0.1", port));
@@ -79,7 +84,7 @@ TEST_F(QtGatewayStarterTest, AStartThatCannotWorkSaysWhy) {
         {BinFolder(), ntohs(address.sin_port), "held by another program"},
     };
     for (const auto& c : cases) {
-        QtGatewayStarter starter(c.folder);
+        QtGatewayStarter starter(c.folder, kStartWait);
         const GatewayStart start = starter.Start(c.port);
         EXPECT_FALSE(start.listening) << c.reason;
         EXPECT_NE(start.reason.find(c.reason), std::string::npos) << start.reason;

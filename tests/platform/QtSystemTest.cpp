@@ -132,7 +132,7 @@ void RunEventsUntil(const std::function<bool()>& done) {
         if (done()) loop.quit();
     });
     poll.start(5);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // only a safety net
     loop.exec();
 }
 

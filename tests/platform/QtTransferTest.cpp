@@ -16,10 +16,16 @@ using testing::LoopbackHttpServer;
 using namespace std::chrono_literals;
 
 constexpr qint64 kSmallCap = 1000;
+// Every request here ends by an event of its own (an answer, a refusal, the cap) within
+// milliseconds; the time limit is only a safety net, far off so that a loaded machine never
+// turns one of them into a time limit. Only the server that never stops sending meets the short
+// limit.
+constexpr auto kSafetyLimit = 60s;
+constexpr auto kShortLimit = 1500ms;
 
 class QtTransferTest : public ::testing::Test {
   protected:
-    QtTransferTest() : transfer_(1500ms, kSmallCap) {}
+    QtTransferTest() : transfer_(kSafetyLimit, kSmallCap) {}
 
     static std::string Text(const QByteArray& bytes) { return bytes.toStdString(); }
 
@@ -113,9 +119,11 @@ TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytes) {
     const size_t at = url.find("CLOSED");
     if (at != std::string::npos) url.replace(at, 6, std::to_string(closedPort));
 
+    QtTransfer transfer(std::string(GetParam().reason) == "time limit" ? kShortLimit : kSafetyLimit,
+                        kSmallCap);
     testing::LogCapture log;
-    EXPECT_EQ(transfer_.FetchText(url), "");
-    EXPECT_TRUE(transfer_.FetchBytes(url).empty());
+    EXPECT_EQ(transfer.FetchText(url), "");
+    EXPECT_TRUE(transfer.FetchBytes(url).empty());
 
     // Each failure is one warning: the address, the reason, the status, the bytes, the time.
     ASSERT_EQ(log.Messages().size(), 2u);

@@ -2,18 +2,25 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QStringList>
 
 #include "FloodServer.h"
 #include "platform/qt/QtTransfer.h"
 
 namespace quotelark {
+namespace testing {
+extern QStringList extraProbeArguments;
+}  // namespace testing
+
 namespace {
 
 using testing::FloodServer;
 
 // Far beyond the body cap; sent at loopback speed.
 constexpr std::int64_t kFloodBytes = 400LL * 1024 * 1024;
-constexpr long kPeakLimitKilobytes = 64 * 1024;
+// The body the transfer keeps is at most the cap; on top of it come the piece that passed the
+// cap, what Qt has read ahead and the transfer's own small state: far less than half the cap.
+constexpr long kHeldLimitBytes = QtTransfer::kDefaultBodyCap + QtTransfer::kDefaultBodyCap / 2;
 
 struct FloodCase {
     const char* name;
@@ -25,25 +32,29 @@ void PrintTo(const FloodCase& flood, std::ostream* out) { *out << flood.name; }
 
 class TransferMemoryTest : public ::testing::TestWithParam<FloodCase> {};
 
-// The transfer runs in a child process of its own, so that its peak resident memory is the
-// transfer's alone: neither the server nor the test framework counts.
-TEST_P(TransferMemoryTest, AFloodEndsTheRequestWithPeakMemoryBelow64MB) {
+// The transfer runs in a child process of its own, so that the heap it holds is the transfer's
+// alone: neither the server nor the test framework counts. The heap figure is the allocator's
+// count of bytes in use, which neither the machine's load nor the sanitizer moves.
+TEST_P(TransferMemoryTest, AFloodEndsTheRequestHoldingNoMoreHeapThanTheCapAllows) {
     FloodServer server(GetParam().framing, kFloodBytes);
     QProcess probe;
     probe.setProcessChannelMode(QProcess::SeparateChannels);
     probe.start(QCoreApplication::applicationFilePath(),
-                {"--fetch", QString::fromStdString(server.Url())});
+                QStringList{"--fetch", QString::fromStdString(server.Url())} +
+                    testing::extraProbeArguments);
+    // Only a safety net: a probe ends within the transfer's time limit and a second.
     ASSERT_TRUE(probe.waitForFinished(5 * 60 * 1000));
     ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit) << probe.readAllStandardError().data();
     ASSERT_EQ(probe.exitCode(), 0);
 
     std::size_t bytes = 0;
-    long peak = -1;
+    long held = -1;
     const QByteArray output = probe.readAllStandardOutput();
-    ASSERT_EQ(std::sscanf(output.constData(), "bytes %zu\npeak %ld", &bytes, &peak), 2)
+    ASSERT_EQ(std::sscanf(output.constData(), "bytes %zu\nheld %ld", &bytes, &held), 2)
         << output.data();
-    EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, kPeakLimitKilobytes) << "peak resident memory in kB";
+    RecordProperty("heap_held_bytes", std::to_string(held));
+    EXPECT_GE(held, 0);
+    EXPECT_LT(held, kHeldLimitBytes) << "heap bytes held by the transfer at its peak";
     if (GetParam().bodyExpected) {
         EXPECT_EQ(bytes, 1000000u);
     } else {

@@ -258,14 +258,19 @@ TEST_F(SplashHelperTest, AboutWhileTheWindowShowsStartsNoSecondProcess) {
 
 TEST_F(SplashHelperTest, AgainOnItsInputGivesTheHelperAFreshDeadline) {
     QProcess again;
-    again.start(QString::fromStdString(helper), Arguments("3", QCoreApplication::applicationPid()));
+    again.start(QString::fromStdString(helper),
+                Arguments("10", QCoreApplication::applicationPid()));
     ASSERT_TRUE(again.waitForStarted());
-    EXPECT_FALSE(again.waitForFinished(2000));
-    // Read no earlier than now, the fresh deadline lies 3 s ahead: not over within 2 s.
+    // Its first deadline lies 10 s after its start; 2 s on it still shows.
+    ASSERT_FALSE(again.waitForFinished(2000));
+    QElapsedTimer sinceAgain;
+    sinceAgain.start();
     again.write(kSplashAgain);
-    EXPECT_FALSE(again.waitForFinished(2000));
-    // And it still ends by itself.
-    EXPECT_TRUE(again.waitForFinished(30000));
+    // Read no earlier than now, the fresh deadline lies 10 s ahead; the first one, about 8 s.
+    // It still ends by itself, and not before the fresh deadline. A loaded machine only makes
+    // the wait longer, so the check cannot fail by it.
+    EXPECT_TRUE(again.waitForFinished(60000));
+    EXPECT_GE(sinceAgain.elapsed(), 10000);
     EXPECT_EQ(again.exitCode(), 0);
 }
 
@@ -290,7 +295,7 @@ TEST_F(SplashHelperTest, HelperStaysForItsTimeOnlyWhileTheProgramThatStartedItRu
     // Told of another program, one that is no longer its parent: it ends at once.
     QProcess ends;
     ends.start(QString::fromStdString(helper), Arguments("30", 1));
-    ASSERT_TRUE(ends.waitForFinished(15000));
+    ASSERT_TRUE(ends.waitForFinished(60000));  // at once; the wait is only a safety net
     EXPECT_EQ(ends.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ends.exitCode(), 0);
 }
@@ -303,7 +308,7 @@ TEST_F(SplashHelperTest, HelperRefusesArgumentsItCannotRead) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QString::fromStdString(helper), arguments);
-        ASSERT_TRUE(process.waitForFinished(15000)) << arguments.join(' ').toStdString();
+        ASSERT_TRUE(process.waitForFinished(60000)) << arguments.join(' ').toStdString();
         EXPECT_EQ(process.exitCode(), 2) << arguments.join(' ').toStdString();
         EXPECT_TRUE(process.readAll().contains("usage:"));
     }

@@ -323,7 +323,14 @@ windows_case() {
 
     # Graph: the second entry.
     if choose 2 any && wait_for 20 windows_more_than 0; then
-        sleep 1  # the growth's last step
+        # The growth ends at the window's own size: awaited, however slowly a loaded machine
+        # draws its steps (a size past it still fails below).
+        chart_grown() {
+            local w h
+            read -r _ _ _ _ w h <<<"$(windows | awk '$5 < 300' | head -n 1)"
+            [ -n "$h" ] && [ "$((w >= 184 && h >= 120))" = 1 ]
+        }
+        wait_for 20 chart_grown
         local chart
         chart=$(windows | awk '$5 < 300' | head -n 1)
         note "$mode: the chart window: $chart"

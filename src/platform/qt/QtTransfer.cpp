@@ -100,6 +100,9 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     // the request has failed.
     auto take = [&](QNetworkReply* answer) {
         QByteArray piece = answer->readAll();
+        // readAll leaves room for a further read in the array it returns, often as much again
+        // as it read: kept as it comes, the body would hold about twice the bytes it counts.
+        piece.squeeze();
         received += piece.size();
         if (bodySize + piece.size() > bodyCap_) {
             fail(capReason(bodySize + piece.size(), "a body"));

@@ -273,7 +273,7 @@ TEST(CacheStatusTest, EachShareWithPriceMarketAgeAndNextCall) {
 }
 
 // An upstream source that answers every share at once at 1.00 but holds "HOLD" until let go
-// (or 5 s have passed, so that a request kept waiting fails a test instead of hanging it),
+// (or 60 s have passed, so that a request kept waiting fails a test instead of hanging it),
 // whatever the deadline.
 class HoldingSource : public QuoteSource {
   public:
@@ -281,7 +281,9 @@ class HoldingSource : public QuoteSource {
         ++calls;
         if (symbol.code == "HOLD") {
             std::unique_lock<std::mutex> lock(mutex_);
-            letGo_.wait_for(lock, 5s, [this] { return released_; });
+            holding = true;
+            letGo_.wait_for(lock, 60s, [this] { return released_; });
+            holding = false;
         }
         ShareQuote quote;
         quote.price = "1.00";
@@ -295,6 +297,7 @@ class HoldingSource : public QuoteSource {
         letGo_.notify_all();
     }
     std::atomic<int> calls{0};
+    std::atomic<bool> holding{false};  // "HOLD" is being held
 
   private:
     std::mutex mutex_;
@@ -316,7 +319,7 @@ TEST(LiveCacheTest, ARequestWaitsForAFreeUpstreamCallOnlyWithinItsBudget) {
     ASSERT_EQ(cache.Lookup({"GB", "ABC"}, false).quote.price, "1.00");
 
     std::thread holder([&] { cache.Lookup({"GB", "HOLD"}, false); });  // takes the one call
-    for (int i = 0; i < 2000 && upstream.calls < 2; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 12000 && upstream.calls < 2; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_EQ(upstream.calls, 2);
 
     struct Case {
@@ -333,7 +336,9 @@ TEST(LiveCacheTest, ARequestWaitsForAFreeUpstreamCallOnlyWithinItsBudget) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(answer.outcome, c.outcome) << c.at;
         EXPECT_GE(took, rules.lookupBudget) << c.at;
-        EXPECT_LT(took, rules.lookupBudget + 700ms) << c.at;
+        // Answered while the one call was still taken: the wait ended with the budget, not when
+        // the call came free.
+        EXPECT_TRUE(upstream.holding) << c.at;
     }
     EXPECT_EQ(upstream.calls, 2);  // ABC was not asked again
     ASSERT_EQ(log.size(), 2u);

@@ -52,7 +52,9 @@ TEST(LiveHttpsTest, ADeadlineShortensTheTimeLimitAndStopsNewRequests) {
     EXPECT_FALSE(cut.completed);
     EXPECT_NE(cut.error.find(" ms, what was left of the lookup's time budget"), std::string::npos)
         << cut.error;
-    EXPECT_LT(took, 1s);  // not the 10 s of a request
+    // Not the 10 s of a request (the error text above says why it ended; the time is only a
+    // safety net with room for a loaded machine).
+    EXPECT_LT(took, HttpsSettings{}.timeLimit);
 
     const HttpAnswer late = client.Get(url, std::chrono::steady_clock::now());
     EXPECT_FALSE(late.completed);

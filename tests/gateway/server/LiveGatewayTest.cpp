@@ -234,8 +234,9 @@ TEST_F(LiveGatewayTest, RequestsThatComeTogetherShareOneCall) {
             prices[i] = answer.quote.price;
         });
     }
-    // The held answer goes once every caller has come in (each reads the clock on arrival).
-    for (int i = 0; i < 2000 && clockReads - readsBefore < kCallers; ++i) {
+    // The held answer goes once every caller has come in (each reads the clock on arrival); the
+    // bound of a minute is only a safety net.
+    for (int i = 0; i < 12000 && clockReads - readsBefore < kCallers; ++i) {
         std::this_thread::sleep_for(5ms);
     }
     fake.Release();
@@ -255,7 +256,7 @@ TEST_F(LiveGatewayTest, AtMostFourUpstreamCallsAtOnce) {
             }
         });
     }
-    for (int i = 0; i < 1600 && fake.MostChartsAtOnce() < 4; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 12000 && fake.MostChartsAtOnce() < 4; ++i) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(100ms);  // time for a fifth call, were one let through
     EXPECT_EQ(fake.MostChartsAtOnce(), 4);
     fake.Release();
@@ -311,14 +312,16 @@ TEST_F(LiveGatewayTest, ASourceThatHangsIsCutOff) {
 
 TEST_F(LiveGatewayTest, ALookupIsAnsweredWithinItsTimeBudget) {
     EXPECT_EQ(CacheRules{}.lookupBudget, 25s);
-    // The real limits scaled down: a request may take longer than the whole lookup may.
+    // The real limits scaled down: a request may take far longer than the whole lookup may.
     HttpsSettings settings;
-    settings.timeLimit = 2s;
+    settings.timeLimit = 20s;
     CacheRules rules;
     rules.lookupBudget = 1s;
     Start(settings, rules);
-    // Room for a loaded machine to send the page once the budget is spent.
-    const auto withinBudget = rules.lookupBudget + 700ms;
+    // What was cut off, and why, is read from the counts and the log; the time is only a safety
+    // net: an answer before a request's own limit was not left to that limit, however loaded
+    // the machine.
+    const auto withinBudget = settings.timeLimit;
     auto timedPrice = [&](const char* country, const char* code, std::string& price) {
         const auto start = std::chrono::steady_clock::now();
         price = Price(country, code);

@@ -64,13 +64,15 @@ TEST(LiveOfflineTest, ARefusedConnectionGivesTheFailurePageAtOnceWithoutCookieOr
         const auto took = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(page) << symbol;
         EXPECT_NE(page->body.find("No price now: "), std::string::npos) << page->body;
-        // Far from the 25 s of the lookup's budget: nothing waited.
-        EXPECT_LT(took, 5s) << symbol;
+        // Only a safety net: that nothing waited is read from the log below.
+        EXPECT_LT(took, CacheRules{}.lookupBudget) << symbol;
     }
     server.stop();
     thread.join();
     std::string all;
     for (const std::string& line : log) all += line + "\n";
+    // Nothing waited for a connection or an answer: every call was refused at once.
+    EXPECT_EQ(all.find(" within "), std::string::npos) << all;
     EXPECT_EQ(all.find("/fc"), std::string::npos) << all;       // no cookie asked
     EXPECT_EQ(all.find("getcrumb"), std::string::npos) << all;  // nor a crumb
     EXPECT_NE(all.find("/nasdaq/"), std::string::npos) << all;  // a refusal is one host's

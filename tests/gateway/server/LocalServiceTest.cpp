@@ -223,6 +223,8 @@ TEST_F(LocalServiceTest, AClientThatSendsSlowlyIsCutOff) {
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(cut);
+    // Only a safety net: cut off after 1 s and one more byte; sent whole, the request would take
+    // more than 20 s.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
 }
 
@@ -252,8 +254,9 @@ TEST_F(LocalServiceTest, FiftySlowClientsDoNotHoldUpTheProgramsRequests) {
     EXPECT_EQ(open, 50) << "answered after "
                         << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                         << " ms";
-    // And they are cut off in their turn.
-    for (auto& connection : slow) connection->ReadAll(15s);
+    // And they are cut off in their turn, 10 s after they came: the wait ends as soon as each
+    // is closed, and is long only for a loaded machine.
+    for (auto& connection : slow) connection->ReadAll(60s);
     for (auto& connection : slow) EXPECT_TRUE(connection->closed_);
 }
 
