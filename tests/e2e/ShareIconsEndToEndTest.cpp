@@ -56,11 +56,16 @@ TEST(ShareIconsEndToEnd, IconsInShareOrderThenTheMenuOnScreenThenExit) {
     const qsizetype windows = session.VisibleWindows().size();
     ASSERT_TRUE(session.ContextMenu(1, 400, 300));
     ASSERT_TRUE(session.WaitFor([&] { return session.VisibleWindows().size() > windows; }, 10s));
-    session.Pump(300ms);
-    const QImage after = session.Screenshot();
+    // The menu opens with its top-left corner at the pointer: awaited until it is drawn there.
+    QImage after;
+    EXPECT_TRUE(session.WaitFor(
+        [&] {
+            after = session.Screenshot();
+            return after.size() == before.size() &&
+                   ChangedPixels(before, after, QRect(402, 302, 40, 40)) > 800;
+        },
+        60s));
     ASSERT_EQ(after.size(), before.size());
-    // The menu opens with its top-left corner at the pointer.
-    EXPECT_GT(ChangedPixels(before, after, QRect(402, 302, 40, 40)), 800);
     EXPECT_EQ(ChangedPixels(before, after, QRect(0, 0, 300, 200)), 0);
 
     ASSERT_TRUE(session.PressKeys({"Up", "Return"})) << session.Error().toStdString();

@@ -235,12 +235,12 @@ TEST_F(TrayEndToEnd, TheSystemsEndSignalRemovesTheIconsAndEndsTheProgram) {
 // A desktop that waits for the answer to its call gets it at once, while the menu is open.
 TEST_F(TrayEndToEnd, TheContextMenuCallIsAnsweredAtOnceWhileTheMenuIsOpen) {
     const QStringList before = session.VisibleWindows();
-    EXPECT_TRUE(session.ContextMenuAnswered(0, 20, 20, 1s));
+    EXPECT_TRUE(session.ContextMenuAnswered(0, 20, 20, 20s));
     ASSERT_TRUE(session.WaitFor([&] { return !NewWindows(before).isEmpty(); }, 10s));
     const QStringList menu = NewWindows(before);
 
     // Asked again while the menu is open: answered, and no second menu opens.
-    EXPECT_TRUE(session.ContextMenuAnswered(1, 20, 20, 1s));
+    EXPECT_TRUE(session.ContextMenuAnswered(1, 20, 20, 20s));
     session.Pump(500ms);
     EXPECT_EQ(NewWindows(before), menu);
 

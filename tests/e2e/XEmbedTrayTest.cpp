@@ -56,11 +56,16 @@ TEST(XEmbedTray, OneIconPerShareThenTheDrawnMenuThenExit) {
     ASSERT_TRUE(shown && session.ProgramRunning()) << "icons: " << icons.size() << "\n"
                                                    << session.ProgramOutput().toStdString();
     EXPECT_EQ(session.ItemCount(), 0);  // nothing went to a StatusNotifierItem host
-    const QImage screen = session.Screenshot();
-    ASSERT_FALSE(screen.isNull()) << session.Error().toStdString();
+    // Embedded first, drawn a moment later: awaited, not assumed.
     for (const EmbeddedIcon& icon : icons) {
         ASSERT_FALSE(icon.geometry.isEmpty()) << icon.window.toStdString();
-        EXPECT_TRUE(Drawn(screen, icon.geometry)) << icon.window.toStdString();
+        EXPECT_TRUE(session.WaitFor(
+            [&] {
+                const QImage screen = session.Screenshot();
+                return !screen.isNull() && Drawn(screen, icon.geometry);
+            },
+            60s))
+            << icon.window.toStdString();
     }
 
     // Over the middle icon a tip shows: a window comes.
