@@ -12,6 +12,8 @@ struct ShareSuggestion {
     std::string country;
     std::string name;
     std::string exchange;
+
+    bool operator==(const ShareSuggestion&) const = default;
 };
 
 // Finds shares by code or name. The search never blocks: Find returns at once and the answer

@@ -21,11 +21,6 @@ const QByteArray kVodafone =
     R"({"code":"VODI","country":"DE","symbol":"VODI.DE","name":"Vodafone Group plc",)"
     R"("exchange":"GER","type":"EQUITY"}]})";
 
-bool operator==(const ShareSuggestion& a, const ShareSuggestion& b) {
-    return a.code == b.code && a.country == b.country && a.name == b.name &&
-           a.exchange == b.exchange;
-}
-
 // Runs the event loop until the search has answered; nothing when it never did (the guard is
 // far beyond any time limit here, so it only ends a test that has failed).
 std::optional<std::vector<ShareSuggestion>> Ask(ShareSearch& search, const std::string& text) {
