@@ -26,6 +26,7 @@
 #include "platform/qt/QtPaths.h"
 #include "platform/qt/QtProcess.h"
 #include "platform/qt/QtSettingsSource.h"
+#include "platform/qt/QtShareSearch.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtTicker.h"
 #include "platform/qt/QtTransfer.h"
@@ -91,8 +92,11 @@ int main(int argc, char** argv) {
     // The windows reach the controller, made below, through this pointer.
     MainController* controller = nullptr;
     const WindowTraits windows = DesktopWindowTraits();
-    SettingsEditorQt settingsEditor(
-        {state, shareList, dialogs, locale, [&controller] { controller->Restart(); }, windows});
+    // The editor's suggestions ask the same gateway as the quote pages.
+    QtShareSearch shareSearch(addresses.QuoteServerAddress);
+    SettingsEditorQt settingsEditor({state, shareList, dialogs, locale,
+                                     [&controller] { controller->Restart(); }, windows,
+                                     &shareSearch});
     SplashWindowQt splash({state, clock, shell, paths.ProgramFile(kSplashPicture),
                            addresses.UpdateSiteAddress, windows},
                           paths.ProgramFile(kSplashHelper));

@@ -96,4 +96,74 @@ SaveOutcome SaveEditorList(const EditorList& list, ShareListFile& file, Flag& fi
     return SaveOutcome::RestartAndClose;
 }
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && blank(text[first])) ++first;
+    while (last > first && blank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+// Characters, not bytes, of a UTF-8 text: every byte that does not continue a character.
+std::size_t Characters(const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::string SuggestionLine(const ShareSuggestion& suggestion) {
+    static const std::string dash = " \u2014 ";
+    std::string line = suggestion.code;
+    auto add = [&](const std::string& part) {
+        if (part.empty()) return;
+        line += line.empty() ? part : dash + part;
+    };
+    add(suggestion.name);
+    std::string place = suggestion.exchange;
+    if (!suggestion.country.empty())
+        place += (place.empty() ? "(" : " (") + suggestion.country + ")";
+    add(place);
+    return line;
+}
+
+SuggestionRules::AfterPause SuggestionRules::PauseEnded(const std::string& boxText) {
+    const std::string text = Trimmed(boxText);
+    if (Characters(text) < kSuggestionMinLength) return {};
+    if (text == asked_) {
+        // Asked already: its answer is shown again, or is still to come.
+        if (answered_) return {std::nullopt, answer_};
+        return {};
+    }
+    asked_ = text;
+    answered_ = false;
+    answer_.clear();
+    return {text, {}};
+}
+
+std::vector<ShareSuggestion> SuggestionRules::Answered(const std::string& asked,
+                                                       const std::string& boxText,
+                                                       std::vector<ShareSuggestion> results) {
+    if (asked != asked_) return {};
+    if (results.empty()) {
+        // Nothing found, or the search failed: the same text may be asked again later.
+        asked_.clear();
+        return {};
+    }
+    if (results.size() > kMaxSuggestions) results.resize(kMaxSuggestions);
+    answered_ = true;
+    answer_ = std::move(results);
+    if (Trimmed(boxText) != asked) return {};
+    return answer_;
+}
+
+SuggestionChoice ChoiceOf(const ShareSuggestion& suggestion) {
+    return {suggestion.code, suggestion.country};
+}
+
 }  // namespace quotelark

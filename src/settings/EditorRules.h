@@ -7,6 +7,7 @@
 
 #include "common/Flag.h"
 #include "platform/Locale.h"
+#include "platform/ShareSearch.h"
 #include "sharelist/ShareList.h"
 
 namespace quotelark {
@@ -90,5 +91,44 @@ enum class SaveOutcome {
 };
 
 SaveOutcome SaveEditorList(const EditorList& list, ShareListFile& file, Flag& firstRun);
+
+// Suggestions under the share code box. Typing restarts a pause; when the pause ends, the
+// box's text is searched for, and the answer is shown under the box while the box still holds
+// the text it was asked for.
+inline constexpr int kSuggestionPauseMs = 300;
+inline constexpr std::size_t kSuggestionMinLength = 2;  // characters, blanks around not counted
+inline constexpr std::size_t kMaxSuggestions = 10;
+
+// The line that shows a suggestion: "CODE — Name — Exchange (CC)", in UTF-8. A part the
+// search left empty is left out with its dash.
+std::string SuggestionLine(const ShareSuggestion& suggestion);
+
+class SuggestionRules {
+  public:
+    // What to do when the pause after typing has ended.
+    struct AfterPause {
+        std::optional<std::string> ask;     // search for this text
+        std::vector<ShareSuggestion> show;  // or show these again: the answer for this same text
+    };
+    AfterPause PauseEnded(const std::string& boxText);
+
+    // The search's answer for `asked`: what to show under the box. Nothing when the box no
+    // longer holds that text, when a newer text has been asked for since, or when nothing was
+    // found. At most kMaxSuggestions, in the search's order.
+    std::vector<ShareSuggestion> Answered(const std::string& asked, const std::string& boxText,
+                                          std::vector<ShareSuggestion> results);
+
+  private:
+    std::string asked_;                    // the last text asked for; empty: none
+    bool answered_ = false;                // its answer came and found something
+    std::vector<ShareSuggestion> answer_;  // that answer
+};
+
+// What a chosen suggestion fills in: the share code box and the country box.
+struct SuggestionChoice {
+    std::string share;
+    std::string country;
+};
+SuggestionChoice ChoiceOf(const ShareSuggestion& suggestion);
 
 }  // namespace quotelark

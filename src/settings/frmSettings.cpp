@@ -80,6 +80,17 @@ frmSettings::frmSettings(SettingsEditorServices services, QWidget* parent)
     ShowList();
     CentreOnScreen(this, services_.windows);
     txtShare->setFocus();
+
+    suggestionPause_.setSingleShot(true);
+    suggestionPause_.setInterval(kSuggestionPauseMs);
+    connect(&suggestionPause_, &QTimer::timeout, this, &frmSettings::SuggestionPauseEnded);
+    // Only what the user types starts a search; a code put in by a choice or by Edit does not.
+    connect(txtShare, &QLineEdit::textEdited, this, &frmSettings::ShareTyped);
+}
+
+frmSettings::~frmSettings() {
+    // A search still running answers no editor that has gone.
+    if (services_.search) services_.search->Cancel();
 }
 
 void frmSettings::BuildLayout() {
@@ -158,6 +169,21 @@ void frmSettings::BuildLayout() {
     lstshares->setItemDelegate(listTabs);
     Paint(lstshares, Qt::white, Qt::black);
     connect(lstshares, &QListWidget::itemDoubleClicked, this, [this] { Edit(); });
+
+    // Over the other controls, under the share code box. It never takes the focus, so typing
+    // goes on in the box while the list is open.
+    suggestions = new QListWidget(this);
+    suggestions->setObjectName(QStringLiteral("suggestions"));
+    suggestions->setFocusPolicy(Qt::NoFocus);
+    suggestions->setFont(tahoma);
+    suggestions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    suggestions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    suggestions->setSelectionMode(QAbstractItemView::SingleSelection);
+    suggestions->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Paint(suggestions, Qt::white, Qt::black);
+    suggestions->hide();
+    connect(suggestions, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ChooseSuggestion(suggestions->row(item)); });
 
     // The trigger boxes lie over the frame, placed from the window's corner.
     txtBuy = new QLineEdit(this);
@@ -328,6 +354,13 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event) {
         }
         return QDialog::eventFilter(watched, event);
     }
+    if (watched == txtShare && event->type() == QEvent::KeyPress &&
+        SuggestionKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    if (watched == txtShare && event->type() == QEvent::FocusOut) {
+        suggestionPause_.stop();
+        CloseSuggestions();
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -380,6 +413,89 @@ void frmSettings::showEvent(QShowEvent* event) {
     if (QWindow* window = windowHandle()) window->installEventFilter(this);
     raise();
     activateWindow();
+}
+
+void frmSettings::ShareTyped() {
+    CloseSuggestions();
+    if (services_.search) suggestionPause_.start();
+}
+
+void frmSettings::SuggestionPauseEnded() {
+    if (!services_.search) return;
+    SuggestionRules::AfterPause next = suggestionRules_.PauseEnded(txtShare->text().toStdString());
+    if (!next.ask) {
+        ShowSuggestions(std::move(next.show));
+        return;
+    }
+    services_.search->Find(
+        *next.ask, [this, asked = *next.ask](std::vector<ShareSuggestion> found) {
+            ShowSuggestions(
+                suggestionRules_.Answered(asked, txtShare->text().toStdString(), std::move(found)));
+        });
+}
+
+void frmSettings::ShowSuggestions(std::vector<ShareSuggestion> found) {
+    // Shown only while the user is still in the box; the pause may run again for it.
+    if (found.empty() || focusWidget() != txtShare || suggestionPause_.isActive()) return;
+    shownSuggestions_ = std::move(found);
+    suggestions->clear();
+    for (const ShareSuggestion& suggestion : shownSuggestions_)
+        suggestions->addItem(QString::fromStdString(SuggestionLine(suggestion)));
+    const int frame = 2 * suggestions->frameWidth();
+    const int width = std::min(suggestions->sizeHintForColumn(0) + frame + 8, this->width() - 8);
+    const int height = suggestions->count() * suggestions->sizeHintForRow(0) + frame;
+    const QPoint below = txtShare->mapTo(this, QPoint(0, txtShare->height()));
+    // Under the box, moved left as far as a long line needs to stay inside the editor.
+    const int left = std::max(4, std::min(below.x(), this->width() - 4 - width));
+    suggestions->setGeometry(left, below.y(), width, height);
+    suggestions->setCurrentRow(-1);
+    suggestions->show();
+    suggestions->raise();
+}
+
+void frmSettings::CloseSuggestions() {
+    suggestions->hide();
+    suggestions->clear();
+    shownSuggestions_.clear();
+}
+
+void frmSettings::ChooseSuggestion(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= shownSuggestions_.size()) return;
+    const SuggestionChoice choice = ChoiceOf(shownSuggestions_[static_cast<std::size_t>(row)]);
+    suggestionPause_.stop();
+    CloseSuggestions();
+    txtShare->setText(QString::fromStdString(choice.share));
+    // The country box takes a country that it does not list as its text, as if typed there.
+    cmbcountry->setCurrentText(QString::fromStdString(choice.country));
+    txtShare->setFocus();
+}
+
+bool frmSettings::SuggestionKey(int key) {
+    if (!suggestions->isVisible()) return false;
+    const int rows = suggestions->count();
+    const int row = suggestions->currentRow();
+    switch (key) {
+        case Qt::Key_Down:
+            suggestions->setCurrentRow(row + 1 < rows ? row + 1 : 0);
+            return true;
+        case Qt::Key_Up:
+            suggestions->setCurrentRow(row > 0 ? row - 1 : rows - 1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // With no suggestion picked, Enter closes the list and adds, as it always does.
+            if (row < 0) {
+                CloseSuggestions();
+                return false;
+            }
+            ChooseSuggestion(row);
+            return true;
+        case Qt::Key_Escape:
+            CloseSuggestions();
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace quotelark

@@ -7,12 +7,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <functional>
 
 #include "common/SharedState.h"
 #include "platform/DesktopTraits.h"
 #include "platform/Dialogs.h"
 #include "platform/Locale.h"
+#include "platform/ShareSearch.h"
 #include "settings/EditorRules.h"
 #include "sharelist/ShareList.h"
 
@@ -40,6 +42,7 @@ struct SettingsEditorServices {
     Locale& locale;
     std::function<void()> restartMain;  // reloads the main controller from the saved file
     WindowTraits windows{};             // what the desktop lets the program do with its windows
+    ShareSearch* search = nullptr;      // finds shares by name; none: no suggestions
 };
 
 // The settings editor: adds, edits, deletes and saves share entries. Shown modally; it is made
@@ -48,6 +51,7 @@ class frmSettings : public QDialog {
     Q_OBJECT
   public:
     explicit frmSettings(SettingsEditorServices services, QWidget* parent = nullptr);
+    ~frmSettings() override;
 
     void Add();
     void Del();
@@ -73,6 +77,8 @@ class frmSettings : public QDialog {
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdCancel = nullptr;
     TabStopDelegate* listTabs = nullptr;
+    // The suggestions under the share code box; hidden while there are none.
+    QListWidget* suggestions = nullptr;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,8 +99,20 @@ class frmSettings : public QDialog {
     // failed and the click must do nothing.
     bool RefuseClick(QMouseEvent* event);
 
+    // Suggestions: the pause after typing in the share code box, the search, the list.
+    void ShareTyped();
+    void SuggestionPauseEnded();
+    void ShowSuggestions(std::vector<ShareSuggestion> found);
+    void CloseSuggestions();
+    void ChooseSuggestion(int row);
+    // Keys for the open list of suggestions; true when the key was used.
+    bool SuggestionKey(int key);
+
     SettingsEditorServices services_;
     EditorList list_;
+    QTimer suggestionPause_;
+    SuggestionRules suggestionRules_;
+    std::vector<ShareSuggestion> shownSuggestions_;
     bool clickRefused_ = false;  // the release that ends a refused click is dropped as well
 };
 

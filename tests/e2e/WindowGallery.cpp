@@ -1,6 +1,7 @@
 // Shows every window of the program with sample data on a real X display and saves a picture
 // of each into the folder given as the first argument, so a person can look at them:
-// chart.png, viewer.png, settings.png, splash.png and screen.png (the whole screen with the
+// chart.png, viewer.png, settings.png, suggestions.png (the settings editor suggesting shares for
+// "lar"), splash.png and screen.png (the whole screen with the
 // chart window slid in and the viewer open). Checks a few colours and ends with 0 when every
 // picture was saved and looks as laid out.
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -76,6 +78,20 @@ std::string SampleChart() {
 
 }  // namespace
 
+// Answers every search, a moment later, with a few made-up shares.
+class SampleSearch : public ShareSearch {
+  public:
+    void Find(const std::string&, Answer answer) override {
+        QTimer::singleShot(10, [answer] {
+            answer({{"LARK", "GB", "Lark Instruments plc", "LSE"},
+                    {"LARKW", "GB", "Larkwood Estates plc", "LSE"},
+                    {"SKYL", "US", "Skylark Aviation Index Fund", "PCX"},
+                    {"^LARK", "US", "Lark All-Share Index", "SIM"}});
+        });
+    }
+    void Cancel() override {}
+};
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
@@ -142,6 +158,27 @@ int main(int argc, char** argv) {
               "settings title colour");
         Check(Near(picture.pixel(3, editor.height() - 3), QColor(224, 224, 224)),
               "settings background colour");
+    }
+
+    // The settings editor suggesting shares for what has been typed.
+    {
+        SampleSearch search;
+        SettingsEditorServices services{state, shareList, dialogs, locale, [] {}};
+        services.search = &search;
+        frmSettings editor(services);
+        editor.show();
+        editor.activateWindow();
+        editor.txtShare->setFocus();
+        for (const char* key : {"l", "a", "r"}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                            QString::fromLatin1(key));
+            QApplication::sendEvent(editor.txtShare, &press);
+        }
+        Settle(kSuggestionPauseMs + 300);
+        Check(editor.suggestions->isVisible() && editor.suggestions->count() == 4,
+              "suggestions shown");
+        editor.suggestions->setCurrentRow(1);
+        Save(&editor, out, "suggestions.png");
     }
 
     // The About window.

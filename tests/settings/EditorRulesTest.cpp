@@ -219,5 +219,84 @@ TEST(CountryCodes, ElevenInTheirOrder) {
                                                "ES", "NL"}));
 }
 
+ShareSuggestion Share(const char* code, const char* country = "GB") {
+    return {code, country, std::string(code) + " plc", "LSE"};
+}
+
+TEST(SuggestionLine, CodeNameExchangeAndCountryWithEmDashes) {
+    const struct {
+        ShareSuggestion suggestion;
+        const char* line;
+    } cases[] = {
+        {{"VOD", "GB", "Vodafone Group Public Limited Company", "LSE"},
+         "VOD \u2014 Vodafone Group Public Limited Company \u2014 LSE (GB)"},
+        {{"NESN", "CH", "Nestl\u00e9 S.A.", "SIX"}, "NESN \u2014 Nestl\u00e9 S.A. \u2014 SIX (CH)"},
+        {{"^GDAXI", "US", "", "XETRA"}, "^GDAXI \u2014 XETRA (US)"},
+        {{"BMW.F", "DE", "BMW AG", ""}, "BMW.F \u2014 BMW AG \u2014 (DE)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SuggestionLine(c.suggestion), c.line) << c.line;
+}
+
+// When the pause has ended: too short, blanks around, the same text again.
+TEST(SuggestionRules, AsksForTwoOrMoreCharactersAndNotTwiceForTheSameText) {
+    SuggestionRules rules;
+    const struct {
+        const char* box;
+        const char* asks;  // nullptr: no search
+    } steps[] = {
+        {"", nullptr},          {"l", nullptr},     {"  l ", nullptr}, {"\u00e9", nullptr},
+        {"la", "la"},           {" la  ", nullptr}, {"la", nullptr},   {"lar", "lar"},
+        {"\u00e9t", "\u00e9t"}, {"la", "la"},
+    };
+    for (const auto& step : steps) {
+        const auto next = rules.PauseEnded(step.box);
+        if (step.asks) {
+            EXPECT_EQ(next.ask, std::optional<std::string>(step.asks)) << step.box;
+        } else {
+            EXPECT_FALSE(next.ask) << step.box;
+        }
+        EXPECT_TRUE(next.show.empty()) << step.box;
+    }
+}
+
+TEST(SuggestionRules, AnAnswerShowsAtMostTenWhileTheBoxHoldsItsText) {
+    SuggestionRules rules;
+    ASSERT_EQ(rules.PauseEnded("lar").ask, std::optional<std::string>("lar"));
+    std::vector<ShareSuggestion> twelve;
+    for (int i = 0; i < 12; ++i) twelve.push_back(Share(("L" + std::to_string(i)).c_str()));
+    const auto shown = rules.Answered("lar", " lar ", twelve);
+    ASSERT_EQ(shown.size(), kMaxSuggestions);
+    EXPECT_EQ(shown.front().code, "L0");
+    EXPECT_EQ(shown.back().code, "L9");
+    // The same text after another pause: the answer again, without a search.
+    const auto again = rules.PauseEnded("lar");
+    EXPECT_FALSE(again.ask);
+    EXPECT_EQ(again.show.size(), kMaxSuggestions);
+}
+
+TEST(SuggestionRules, AStaleAnswerIsDropped) {
+    SuggestionRules rules;
+    rules.PauseEnded("la");
+    rules.PauseEnded("lar");
+    // The answer for a text asked before the newest one, and one for a box typed on since.
+    EXPECT_TRUE(rules.Answered("la", "la", {Share("LA")}).empty());
+    EXPECT_TRUE(rules.Answered("lar", "lark", {Share("LARK")}).empty());
+    // Typed back to the text: its answer is there once the pause ends.
+    EXPECT_EQ(rules.PauseEnded("lar").show.size(), 1u);
+}
+
+TEST(SuggestionRules, NothingFoundOrAFailureShowsNothingAndMayBeAskedAgain) {
+    SuggestionRules rules;
+    rules.PauseEnded("nosearch");
+    EXPECT_TRUE(rules.Answered("nosearch", "nosearch", {}).empty());
+    EXPECT_EQ(rules.PauseEnded("nosearch").ask, std::optional<std::string>("nosearch"));
+}
+
+TEST(SuggestionRules, AChoiceFillsInTheCodeAndTheCountry) {
+    const SuggestionChoice choice = ChoiceOf({"NESN", "CH", "Nestle", "SIX"});
+    EXPECT_EQ(choice.share, "NESN");
+    EXPECT_EQ(choice.country, "CH");
+}
+
 }  // namespace
 }  // namespace quotelark

@@ -6,9 +6,11 @@
 #include <QTimer>
 #include <functional>
 
+#include <QTcpServer>
 #include "Fakes.h"
 #include "WidgetEvents.h"
 #include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtShareSearch.h"
 #include "settings/frmSettings.h"
 
 namespace quotelark {
@@ -441,6 +443,195 @@ TEST_F(SettingsWindowTest, TitleDragsOnlyWithTheLeftButtonAlone) {
     EXPECT_EQ(editor.pos(), QPoint(100, 100));
     testing::MoveHeld(editor.Label5, {40, 9}, Qt::LeftButton);
     EXPECT_EQ(editor.pos(), QPoint(140, 109));
+}
+
+// A search that answers when the test says so. Every question is kept with its answer, also
+// those a real search would have ended, so that a stale answer can be given.
+class FakeShareSearch : public ShareSearch {
+  public:
+    void Find(const std::string& text, Answer answer) override {
+        asked.push_back(text);
+        answers.push_back(std::move(answer));
+    }
+    void Cancel() override { ++cancels; }
+
+    std::vector<std::string> asked;
+    std::vector<Answer> answers;
+    int cancels = 0;
+};
+
+const std::vector<ShareSuggestion> kLarkShares = {
+    {"LARK", "GB", "Lark Aerospace plc", "LSE"},
+    {"LARKW", "US", "Lark Aerospace Warrants", "NYSE"},
+    {"LARK.F", "CH", "Lark Aerospace AG", "SIX"},
+};
+
+class SuggestionsTest : public SettingsWindowTest {
+  protected:
+    SettingsEditorServices Services() {
+        SettingsEditorServices services = SettingsWindowTest::Services();
+        services.search = &search;
+        return services;
+    }
+
+    // Types into the share code box and waits until the pause has ended with a search.
+    void TypeAndAwaitSearch(frmSettings& editor, const char* text) {
+        const std::size_t before = search.asked.size();
+        Type(&editor, text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return search.asked.size() > before; }, 5000));
+    }
+
+    static std::vector<std::string> Lines(const frmSettings& editor) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < editor.suggestions->count(); ++i)
+            lines.push_back(editor.suggestions->item(i)->text().toStdString());
+        return lines;
+    }
+
+    FakeShareSearch search;
+};
+
+TEST_F(SuggestionsTest, TypingAndPausingShowsTheSuggestionsAndArrowsWithEnterChoose) {
+    frmSettings editor(Services());
+    Open(editor);
+    TypeAndAwaitSearch(editor, "lar");
+    EXPECT_EQ(search.asked, (std::vector<std::string>{"lar"}));
+    EXPECT_FALSE(editor.suggestions->isVisible());
+    search.answers.back()(kLarkShares);
+    ASSERT_TRUE(editor.suggestions->isVisible());
+    EXPECT_EQ(Lines(editor),
+              (std::vector<std::string>{"LARK \u2014 Lark Aerospace plc \u2014 LSE (GB)",
+                                        "LARKW \u2014 Lark Aerospace Warrants \u2014 NYSE (US)",
+                                        "LARK.F \u2014 Lark Aerospace AG \u2014 SIX (CH)"}));
+    // Under the box, and the typing stays in the box.
+    EXPECT_EQ(editor.suggestions->geometry().top(),
+              editor.txtShare->mapTo(&editor, QPoint(0, editor.txtShare->height())).y());
+    EXPECT_EQ(editor.focusWidget(), editor.txtShare);
+
+    Key(&editor, Qt::Key_Down);
+    Key(&editor, Qt::Key_Down);
+    Key(&editor, Qt::Key_Return);
+    EXPECT_FALSE(editor.suggestions->isVisible());
+    EXPECT_EQ(editor.txtShare->text(), "LARKW");
+    EXPECT_EQ(editor.cmbcountry->currentText(), "US");
+    EXPECT_EQ(editor.List().Items().size(), 2u);  // Enter chose; it added nothing
+    // Then Enter adds as always, and the chosen code put in no new search.
+    Key(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.List().StoredEntries().back(), "LARKW,,,30,US,0");
+    EXPECT_EQ(search.asked.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(SuggestionsTest, AClickChoosesAndACountryOutsideTheListIsTakenAsTyped) {
+    frmSettings editor(Services());
+    Open(editor);
+    TypeAndAwaitSearch(editor, "lark");
+    search.answers.back()(kLarkShares);
+    ASSERT_TRUE(editor.suggestions->isVisible());
+    ClickRow(editor.suggestions, 2);
+    EXPECT_FALSE(editor.suggestions->isVisible());
+    EXPECT_EQ(editor.txtShare->text(), "LARK.F");
+    EXPECT_EQ(editor.cmbcountry->currentText(), "CH");
+    EXPECT_EQ(editor.cmbcountry->count(), 11);
+    EXPECT_EQ(editor.focusWidget(), editor.txtShare);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(SuggestionsTest, EscapeClosesAndTypingOnClosesAndAsksAgain) {
+    frmSettings editor(Services());
+    Open(editor);
+    editor.lstshares->setCurrentRow(0);
+    editor.txtShare->setFocus();
+    TypeAndAwaitSearch(editor, "la");
+    search.answers.back()(kLarkShares);
+    ASSERT_TRUE(editor.suggestions->isVisible());
+    Key(&editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor.suggestions->isVisible());
+    EXPECT_EQ(editor.List().Items().size(), 2u);  // this Escape deleted no entry
+    EXPECT_EQ(editor.txtShare->text(), "la");
+
+    // Back to the same text: its answer again, with no second search.
+    Type(&editor, "r");
+    Key(&editor, Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.suggestions->isVisible(); }, 5000));
+    EXPECT_EQ(search.asked.size(), 1u);
+
+    TypeAndAwaitSearch(editor, "r");
+    EXPECT_FALSE(editor.suggestions->isVisible());
+    EXPECT_EQ(search.asked.back(), "lar");
+    // With the list closed, Escape deletes the selected entry as always.
+    Key(&editor, Qt::Key_Escape);
+    EXPECT_EQ(editor.List().Items().size(), 1u);
+}
+
+TEST_F(SuggestionsTest, AStaleAnswerIsDroppedAndOneCharacterAsksNothing) {
+    frmSettings editor(Services());
+    Open(editor);
+    TypeAndAwaitSearch(editor, "sp");
+    Type(&editor, "r");
+    // The answer for "sp" comes while the box holds "spr": nothing shows.
+    search.answers.back()(kLarkShares);
+    EXPECT_FALSE(editor.suggestions->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.asked.size() == 2; }, 5000));
+    search.answers.front()(kLarkShares);  // the older question's answer, late
+    EXPECT_FALSE(editor.suggestions->isVisible());
+    search.answers.back()({{"SPRK", "GB", "Sparkle plc", "LSE"}});
+    EXPECT_EQ(Lines(editor), (std::vector<std::string>{"SPRK \u2014 Sparkle plc \u2014 LSE (GB)"}));
+
+    // A single character: the list closes and nothing is asked, however long the wait.
+    editor.txtShare->clear();
+    Type(&editor, "s");
+    EXPECT_FALSE(editor.suggestions->isVisible());
+    QTimer pauses;  // two pauses and more
+    pauses.setSingleShot(true);
+    pauses.start(3 * kSuggestionPauseMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pauses.isActive(); }, 5000));
+    EXPECT_EQ(search.asked.size(), 2u);
+}
+
+TEST_F(SuggestionsTest, TheEditorGoneAnswersNothingAndLeavingTheBoxCloses) {
+    {
+        frmSettings editor(Services());
+        Open(editor);
+        TypeAndAwaitSearch(editor, "lar");
+        search.answers.back()(kLarkShares);
+        ASSERT_TRUE(editor.suggestions->isVisible());
+        Key(&editor, Qt::Key_Tab);
+        EXPECT_FALSE(editor.suggestions->isVisible());
+        EXPECT_NE(editor.focusWidget(), editor.txtShare);
+    }
+    EXPECT_GE(search.cancels, 1);
+}
+
+// Without a gateway: no list, no message, and the editor works on as before.
+TEST_F(SettingsWindowTest, NoGatewayMeansNoSuggestionsAndNoMessage) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    QtShareSearch real("http://127.0.0.1:" + std::to_string(closed.serverPort()));
+    closed.close();
+    // Passes the real search's answers on, and counts them.
+    struct Counting : ShareSearch {
+        explicit Counting(ShareSearch& inner) : inner(inner) {}
+        void Find(const std::string& text, Answer answer) override {
+            inner.Find(text, [this, answer](std::vector<ShareSuggestion> found) {
+                ++answered;
+                answer(std::move(found));
+            });
+        }
+        void Cancel() override { inner.Cancel(); }
+        ShareSearch& inner;
+        int answered = 0;
+    } counting(real);
+    SettingsEditorServices services = Services();
+    services.search = &counting;
+    frmSettings editor(services);
+    Open(editor);
+    Type(&editor, "lar");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counting.answered == 1; }, 10000));
+    EXPECT_FALSE(editor.suggestions->isVisible());
+    EXPECT_TRUE(dialogs.messages.empty());
+    Key(&editor, Qt::Key_Return);
+    EXPECT_EQ(editor.List().StoredEntries().back(), "lar,,,30,GB,0");
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+
+#include "platform/ShareSearch.h"
+
+class QNetworkReply;
+
+namespace quotelark {
+
+// Searches shares through the local gateway's /search route. A newer search aborts the one
+// still running, so at most one request is in flight. Any answer other than a 200 with the
+// expected JSON, a body past the cap, a failed connection or the time limit gives an empty
+// answer; nothing is ever shown to the user from here.
+class QtShareSearch : public ShareSearch {
+  public:
+    static constexpr qint64 kBodyCap = 256 * 1024;
+
+    // server: scheme and host of the gateway, as the quote pages use it.
+    explicit QtShareSearch(std::string server,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    ~QtShareSearch() override;
+
+    void Find(const std::string& text, Answer answer) override;
+    void Cancel() override;
+
+  private:
+    void Finish(QNetworkReply* reply);
+
+    std::string server_;
+    std::chrono::milliseconds timeout_;
+    QNetworkAccessManager manager_;
+    QPointer<QNetworkReply> reply_;
+    QTimer deadline_;
+    Answer answer_;
+};
+
+// The suggestions in the body of a search answer; empty when it is not the expected JSON.
+std::vector<ShareSuggestion> ParseSearchAnswer(const QByteArray& body);
+
+}  // namespace quotelark
