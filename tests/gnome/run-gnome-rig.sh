@@ -5,7 +5,7 @@
 # Shell tolerates). Two shares on the simulated quote gateway. In both modes, Qt on Wayland itself
 # and Qt through XWayland (xcb), the program is started again and again on the same desktop, and
 # each start must show:
-#   - both icons in the top bar, each drawn, each with its share's label ("LARK 1024.84") as the
+#   - both icons in the top bar, each drawn, each with its share's label ("LARK 1024.84 +0.99%") as the
 #     program publishes it;
 #   - a right click on the second share's icon draws the program's menu; choosing Graph there
 #     opens the chart window (native or through XWayland as the mode says) with that share's chart
@@ -368,9 +368,11 @@ chart_opened() { grep -qx "chrtgif$1.gif" "$rig/opened"; }
 
 # ---- one start ----------------------------------------------------------------------------
 
-# Whether a share shows in the top bar (a drawn icon and its label).
+# Whether a share shows in the top bar (a drawn icon and its label: code, price and the day's
+# move in per cent, "LARK 1050.68 +0.99%").
 share_shown() {
-    indicators | awk -F'\t' -v code="$1" '$3 > 0 && $4 ~ "^" code " [0-9][0-9.,]*$"' | grep -q .
+    indicators | awk -F'\t' -v code="$1" \
+        '$3 > 0 && $4 ~ "^" code " [0-9][0-9.,]* [+-][0-9]+[.][0-9][0-9]%$"' | grep -q .
 }
 
 all_shown() {
