@@ -154,6 +154,19 @@ int Run(const Options& options) {
     static const QRegularExpression update(QStringLiteral("quotelark\\.update: share \\d+ "));
 
     std::vector<Sample> samples;
+    // Every sample to the file named, also when the run ends early.
+    const auto WriteSamples = [&] {
+        if (!options.samples.isEmpty()) {
+            QFile file(options.samples);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                QTextStream out(&file);
+                out << "seconds updates resident_kB open_files threads\n";
+                for (const Sample& s : samples)
+                    out << s.seconds << ' ' << s.updates << ' ' << s.residentKb << ' '
+                        << s.openFiles << ' ' << s.threads << '\n';
+            }
+        }
+    };
     int updates = 0;
     qsizetype read = 0;
     // A safety net only: twice the minutes the updates need, and five more.
@@ -165,10 +178,12 @@ int Run(const Options& options) {
         if (!session.ProgramRunning()) {
             std::printf("FAILED: the program ended after %d updates\n%s\n", updates,
                         session.ProgramOutput().constData());
+            WriteSamples();
             return 1;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             std::printf("FAILED: only %d updates came\n", updates);
+            WriteSamples();
             return 1;
         }
         session.Pump(50ms);
@@ -187,16 +202,7 @@ int Run(const Options& options) {
     }
     session.StopProgram();
 
-    if (!options.samples.isEmpty()) {
-        QFile file(options.samples);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QTextStream out(&file);
-            out << "seconds updates resident_kB open_files threads\n";
-            for (const Sample& s : samples)
-                out << s.seconds << ' ' << s.updates << ' ' << s.residentKb << ' ' << s.openFiles
-                    << ' ' << s.threads << '\n';
-        }
-    }
+    WriteSamples();
 
     const int firstFrom = options.warmUp;
     const int lastFrom = updates - options.window;
