@@ -33,27 +33,32 @@ TEST(TrayKeeping, ADroppedIconComesBackInItsPlaceAndARemovedOneStaysAway) {
     const QIcon picture(QPixmap::fromImage(image));
     StatusNotifierTray tray({}, {300, 100, 5});
     for (int i = 0; i < 3; ++i) tray.Add(i, picture, "Waiting for Connection");
-    const QStringList all = {tray.ServiceOf(0), tray.ServiceOf(1), tray.ServiceOf(2)};
+    // Each icon as the watcher knows it: its connection's name, new when the connection is.
+    const auto all = [&] {
+        return QStringList{tray.ServiceOf(0), tray.ServiceOf(1), tray.ServiceOf(2)};
+    };
     const auto shown = [&] {
         QStringList services;
         for (const TrayItem& item : session.Items()) services << item.service;
         return services;
     };
-    ASSERT_TRUE(session.WaitFor([&] { return shown() == all; }, 10s))
+    ASSERT_TRUE(session.WaitFor([&] { return shown() == all(); }, 10s))
         << shown().join(' ').toStdString();
 
     // Dropped while still on the bus, and announced: back in its place.
     ASSERT_TRUE(session.DropItem(0));
-    ASSERT_EQ(shown(), all.mid(1));
-    EXPECT_TRUE(session.WaitFor([&] { return shown() == all; }, 10s))
+    ASSERT_EQ(shown(), all().mid(1));
+    EXPECT_TRUE(session.WaitFor([&] { return shown() == all(); }, 10s))
         << shown().join(' ').toStdString();
 
     // Removed by the program (its name leaves the bus, and the watcher announces it): it stays
     // away, also well past the check and the pause that would bring a dropped one back.
+    const QStringList kept = {all()[0], all()[2]};
     tray.Delete(1);
-    ASSERT_TRUE(session.WaitFor([&] { return shown() == QStringList{all[0], all[2]}; }, 10s));
+    EXPECT_EQ(tray.ServiceOf(1), QString());
+    ASSERT_TRUE(session.WaitFor([&] { return shown() == kept; }, 10s));
     session.Pump(2s);
-    EXPECT_EQ(shown(), (QStringList{all[0], all[2]}));
+    EXPECT_EQ(shown(), kept);
 
     // Added again, it comes back.
     tray.Add(1, picture, "again");

@@ -1,11 +1,11 @@
 #include "StatusNotifierTray.h"
 
-#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -22,6 +22,8 @@ const char* const kWatcherPath = "/StatusNotifierWatcher";
 const char* const kWatcherInterface = "org.kde.StatusNotifierWatcher";
 const char* const kItemPath = "/StatusNotifierItem";
 constexpr int kAskWatcherMs = 2000;
+// A watcher may answer a registration only once the icon is placed (GNOME's extension does).
+constexpr int kRegisterMs = 5000;
 
 // Whether the session has a watcher that a host has registered with: a panel that shows items.
 bool HostPresent(const QDBusConnection& bus) {
@@ -77,13 +79,8 @@ void StatusNotifierTray::Add(int index, const QIcon& picture, const QString& tip
     if (!entry) return;
     entry->item->Set(picture, tip);
     if (entry->shown) return;
-    if (!entry->connection.registerService(entry->service)) {
-        qCWarning(lcTray).noquote() << QStringLiteral("icon %1: the name %2 cannot be had: %3")
-                                           .arg(index)
-                                           .arg(entry->service)
-                                           .arg(entry->connection.lastError().message());
-        return;
-    }
+    if (!entry->connection.isConnected()) Connect(*entry);
+    if (!entry->connection.isConnected()) return;
     entry->shown = true;
     attempts_ = 0;
     gaveUp_ = false;
@@ -101,7 +98,7 @@ void StatusNotifierTray::Delete(int index) {
     Entry* entry = Find(index);
     if (!entry || !entry->shown) return;
     entry->shown = false;
-    entry->connection.unregisterService(entry->service);
+    Disconnect(*entry);  // a watcher forgets an item whose connection has gone
     qCDebug(lcTray).noquote() << QStringLiteral("icon %1 removed").arg(index);
 }
 
@@ -119,7 +116,7 @@ void StatusNotifierTray::MenuStateChanged() {
 
 QString StatusNotifierTray::ServiceOf(int index) const {
     auto found = entries_.find(index);
-    return found == entries_.end() ? QString() : found->second.service;
+    return found == entries_.end() ? QString() : found->second.connection.baseService();
 }
 
 StatusNotifierTray::Entry* StatusNotifierTray::Find(int index) {
@@ -134,9 +131,6 @@ StatusNotifierTray::Entry* StatusNotifierTray::Make(int index) {
     if (Entry* entry = Find(index)) return entry;
     Entry entry;
     entry.index = index;
-    entry.service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
-                        .arg(QCoreApplication::applicationPid())
-                        .arg(NextSerial());
     entry.item = std::make_unique<StatusNotifierItem>(index, events_);
     entry.menu = std::make_unique<DBusMenu>(index, events_);
     Entry& made = entries_.emplace(index, std::move(entry)).first->second;
@@ -168,24 +162,53 @@ void StatusNotifierTray::Connect(Entry& entry) {
 void StatusNotifierTray::Disconnect(Entry& entry) {
     entry.connection.unregisterObject(kItemPath);
     entry.connection.unregisterObject(StatusNotifierItem::kMenuPath);
-    if (entry.shown) entry.connection.unregisterService(entry.service);
     QDBusConnection::disconnectFromBus(entry.connectionName);
     entry.connection = QDBusConnection(QString());
 }
 
 bool StatusNotifierTray::Names(const Entry& entry, const QString& name) {
-    const QString bus = name.section('/', 0, 0);
-    return !bus.isEmpty() && (bus == entry.service || bus == entry.connection.baseService());
+    // KDE's watcher and waybar's say ":1.42/StatusNotifierItem", GNOME's ":1.42@/StatusNotifierItem".
+    const QString bus = name.left(name.indexOf(QRegularExpression(QStringLiteral("[/@]"))));
+    return !bus.isEmpty() && bus == entry.connection.baseService();
 }
 
-// Sent on the program's main connection, so that the watcher learns of the icons in the order
-// they were added. The answer is not waited for.
+// An item registers by its object path, sent on its own connection: the watcher then knows it by
+// that connection alone, and forgets it when the connection ends. (Registered by a name of its
+// own instead, GNOME's extension also follows that name, and setting that up races with reading
+// the item, which loses the item, or its menu, now and then.) A desktop places items in the order
+// they registered, so one registration goes out at a time, the next when the watcher has answered.
 void StatusNotifierTray::Register(const Entry& entry) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        kWatcherService, kWatcherPath, kWatcherInterface, "RegisterStatusNotifierItem");
-    call << entry.service;
-    QDBusConnection::sessionBus().asyncCall(call);
+    if (std::find(queue_.begin(), queue_.end(), entry.index) == queue_.end())
+        queue_.push_back(entry.index);
+    RegisterNext();
     check_.start(keeping_.checkMs);
+}
+
+void StatusNotifierTray::RegisterNext() {
+    while (!registering_ && !queue_.empty()) {
+        const int index = queue_.front();
+        queue_.pop_front();
+        Entry* entry = Find(index);
+        if (!entry || !entry->shown || !entry->connection.isConnected()) continue;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kWatcherService, kWatcherPath, kWatcherInterface, "RegisterStatusNotifierItem");
+        call << QString::fromLatin1(kItemPath);
+        registering_ = true;
+        auto* pending =
+            new QDBusPendingCallWatcher(entry->connection.asyncCall(call, kRegisterMs), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this,
+                [this, index](QDBusPendingCallWatcher* answer) {
+                    answer->deleteLater();
+                    if (answer->isError()) {
+                        qCDebug(lcTray).noquote()
+                            << QStringLiteral("icon %1: the watcher did not take it: %2")
+                                   .arg(index)
+                                   .arg(answer->error().message());
+                    }
+                    registering_ = false;
+                    RegisterNext();
+                });
+    }
 }
 
 void StatusNotifierTray::OnItemUnregistered(const QString& name) {
@@ -214,7 +237,7 @@ void StatusNotifierTray::Check() {
                 if (reply.isError()) return;
                 const QStringList registered = reply.value().variant().toStringList();
                 for (const auto& [index, entry] : entries_) {
-                    if (!entry.shown) continue;
+                    if (!entry.shown || !entry.connection.isConnected()) continue;
                     const bool listed = std::any_of(
                         registered.begin(), registered.end(),
                         [&entry = entry](const QString& name) { return Names(entry, name); });
@@ -256,11 +279,7 @@ void StatusNotifierTray::RegisterAgainFrom(int from) {
     QTimer::singleShot(later.empty() ? 0 : keeping_.firstPauseMs, this, [this, from, later] {
         for (int index : later) {
             Entry* entry = Find(index);
-            if (!entry) continue;
-            Connect(*entry);
-            if (entry->shown && !entry->connection.registerService(entry->service)) {
-                entry->shown = false;
-            }
+            if (entry && entry->shown) Connect(*entry);
         }
         for (auto& [index, entry] : entries_) {
             if (index >= from && entry.shown) Register(entry);

@@ -1,12 +1,13 @@
 #pragma once
 // The tray published on the session bus: one StatusNotifierItem and one menu per icon, each
-// icon on a bus connection of its own under a name of its own, as desktops expect of items
-// (the name leaving the bus is how a desktop learns that the icon has gone).
+// icon on a bus connection of its own (the connection ending is how a desktop learns that the
+// icon has gone).
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -43,7 +44,7 @@ class StatusNotifierTray : public QObject, public TrayBackend {
     void SetSubtitle(int index, const QString& text) override;
     void MenuStateChanged() override;
 
-    // The bus name an icon is published under; "" for an icon never added.
+    // The bus name an icon is published under (its connection's); "" for an icon not shown.
     QString ServiceOf(int index) const;
 
   private slots:
@@ -54,7 +55,6 @@ class StatusNotifierTray : public QObject, public TrayBackend {
         int index = 0;
         QString connectionName;
         QDBusConnection connection{QString()};
-        QString service;
         std::unique_ptr<StatusNotifierItem> item;
         std::unique_ptr<DBusMenu> menu;
         bool shown = false;
@@ -64,14 +64,16 @@ class StatusNotifierTray : public QObject, public TrayBackend {
     Entry* Make(int index);
     static int NextSerial();
     // The entry's own bus connection, with its item and menu on it; and its end, which takes
-    // its name (when shown) and objects off the bus.
+    // its objects off the bus and makes a watcher forget the item.
     void Connect(Entry& entry);
     void Disconnect(Entry& entry);
     // Whether a name a watcher uses for an item (a bus name, maybe followed by the item's path)
     // is this entry's.
     static bool Names(const Entry& entry, const QString& name);
-    // Asks the watcher to show the entry, and checks a moment later that it does.
+    // Asks the watcher to show the entry, after the registrations already asked for, and checks
+    // a moment later that it does.
     void Register(const Entry& entry);
+    void RegisterNext();
     // Reads the watcher's items; a shown icon missing there is registered again.
     void Check();
     // Registers the shown icons from index on again, the later ones after leaving the bus for
@@ -84,6 +86,8 @@ class StatusNotifierTray : public QObject, public TrayBackend {
     std::map<int, Entry> entries_;
     QTimer check_;
     QTimer again_;
+    std::deque<int> queue_;     // icons waiting to register, in order
+    bool registering_ = false;  // a registration awaits the watcher's answer
     int againFrom_ = -1;  // the first icon to register again when again_ fires
     int attempts_ = 0;    // registrations again since the last new icon or new watcher
     bool gaveUp_ = false;
