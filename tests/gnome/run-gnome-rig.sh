@@ -273,21 +273,22 @@ stop_program() {
     program_pid=
 }
 
-# The items the program published, as the watcher lists them.
+# The items the program published, as the watcher lists them (each by its connection's name and
+# path: ":1.42@/StatusNotifierItem").
 registered_items() {
-    watcher_property RegisteredStatusNotifierItems | grep -o "org.kde.StatusNotifierItem-[0-9-]*" |
+    watcher_property RegisteredStatusNotifierItems | grep -oE ":[0-9]+\.[0-9]+@/StatusNotifierItem" |
         sort -u
 }
+# The bus names of those items.
+item_names() { registered_items | sed 's/@.*//'; }
 # The label an item publishes (the XAyatanaLabel property), for each of the program's items.
 published_labels() {
     local service
-    for service in $(as_user timeout 20 gdbus call --session --dest org.freedesktop.DBus \
-        --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.ListNames |
-        grep -o "org.kde.StatusNotifierItem-[0-9-]*" | sort -u); do
+    for service in $(item_names); do
         call "$service" /StatusNotifierItem org.freedesktop.DBus.Properties.Get \
             org.kde.StatusNotifierItem XAyatanaLabel 2>/dev/null |
             sed -n "s/^(<'\(.*\)'>,)$/\1/p"
-    done
+    done | sort
 }
 
 # Whether the program has loaded: no item's published menu has its entries disabled (as they
@@ -295,9 +296,7 @@ published_labels() {
 # waits for the start to end would.
 program_idle() {
     local service layout
-    for service in $(as_user timeout 20 gdbus call --session --dest org.freedesktop.DBus \
-        --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.ListNames |
-        grep -o "org.kde.StatusNotifierItem-[0-9-]*" | sort -u); do
+    for service in $(item_names); do
         layout=$(call "$service" /MenuBar com.canonical.dbusmenu.GetLayout 0 1 "[]") || return 1
         [[ "$layout" != *"'enabled': <false>"* ]] || return 1
     done

@@ -154,18 +154,21 @@ int Run(const Options& options) {
     static const QRegularExpression update(QStringLiteral("quotelark\\.update: share \\d+ "));
 
     std::vector<Sample> samples;
-    // Every sample to the file named, also when the run ends early.
-    const auto WriteSamples = [&] {
-        if (!options.samples.isEmpty()) {
-            QFile file(options.samples);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                QTextStream out(&file);
-                out << "seconds updates resident_kB open_files threads\n";
-                for (const Sample& s : samples)
-                    out << s.seconds << ' ' << s.updates << ' ' << s.residentKb << ' '
-                        << s.openFiles << ' ' << s.threads << '\n';
-            }
-        }
+    // Every sample goes to the file named as it is taken: a long run can be followed while it
+    // runs, and one that ends early leaves what it saw.
+    QFile file(options.samples);
+    QTextStream out(&file);
+    const bool writing = !options.samples.isEmpty() &&
+                         file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    if (writing) {
+        out << "seconds updates resident_kB open_files threads\n";
+        out.flush();
+    }
+    const auto WriteSample = [&](const Sample& s) {
+        if (!writing) return;
+        out << s.seconds << ' ' << s.updates << ' ' << s.residentKb << ' ' << s.openFiles << ' '
+            << s.threads << '\n';
+        out.flush();
     };
     int updates = 0;
     qsizetype read = 0;
@@ -178,12 +181,10 @@ int Run(const Options& options) {
         if (!session.ProgramRunning()) {
             std::printf("FAILED: the program ended after %d updates\n%s\n", updates,
                         session.ProgramOutput().constData());
-            WriteSamples();
             return 1;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             std::printf("FAILED: only %d updates came\n", updates);
-            WriteSamples();
             return 1;
         }
         session.Pump(50ms);
@@ -198,11 +199,10 @@ int Run(const Options& options) {
             samples.push_back(Read(pid, updates));
             samples.back().seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            WriteSample(samples.back());
         }
     }
     session.StopProgram();
-
-    WriteSamples();
 
     const int firstFrom = options.warmUp;
     const int lastFrom = updates - options.window;
