@@ -88,8 +88,8 @@ class StatusNotifierTray : public QObject, public TrayBackend {
     QTimer again_;
     std::deque<int> queue_;     // icons waiting to register, in order
     bool registering_ = false;  // a registration awaits the watcher's answer
-    int againFrom_ = -1;  // the first icon to register again when again_ fires
-    int attempts_ = 0;    // registrations again since the last new icon or new watcher
+    int againFrom_ = -1;        // the first icon to register again when again_ fires
+    int attempts_ = 0;          // registrations again since the last new icon or new watcher
     bool gaveUp_ = false;
 };
 
