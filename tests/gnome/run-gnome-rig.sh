@@ -473,7 +473,8 @@ one_start() {
         "$mode" "$number" "${status%; };" "${bar:-nothing}" "$items" "${labels:-none}" \
         $((SECONDS - t0))
     if [ ${#problems[@]} -gt 0 ]; then
-        tail -n +"$((shell_lines + 1))" "$rig/shell.log" | grep -i "appindicator\|StatusNotifier" | grep -v "@/\|^#" |
+        tail -n +"$((shell_lines + 1))" "$rig/shell.log" | grep -i "appindicator\|StatusNotifier" |
+            grep -v "@/usr/\|@resource:\|^#" |
             tail -n 5 | sed 's/^/    shell: /'
         grep -v "quotelark.transfer" "$rig/program.seen" | grep -v "^$" | tail -n 5 |
             sed 's/^/    program: /'
@@ -508,6 +509,10 @@ for mode in wayland xcb; do
         continue
     fi
     for number in $(seq "$starts"); do one_start "$mode" "$number"; done
+    # How often the extension lost an item while setting it up, or its menu, over all the starts
+    # (an icon it lost is registered again by the program, and counted above only when it did
+    # not come back).
+    note "$mode: the extension lost an item $(grep -c "While initalizing proxy" "$rig/shell.log") times, an item's menu $(grep -c "Impossible to get basic properties" "$rig/shell.log") times"
     stop_desktop
 done
 

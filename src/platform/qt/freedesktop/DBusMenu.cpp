@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <iterator>
 
+#include "platform/qt/QtDiagnostics.h"
 #include "platform/qt/TrayMenu.h"
 
 namespace quotelark {
@@ -186,6 +187,8 @@ bool DBusMenu::HandleEvent(int id, const QString& eventId) {
     // modal window or wait for a transfer.
     if (eventId == QLatin1String("clicked") && id != kRootId && ItemOf(id).caption) {
         const MenuCommand command = ItemOf(id).command;
+        qCDebug(lcTray).noquote()
+            << QStringLiteral("icon %1: menu entry %2 chosen").arg(index_).arg(id);
         QTimer::singleShot(0, this, [this, command] {
             if (events_.menuCommand) events_.menuCommand(index_, command);
         });
