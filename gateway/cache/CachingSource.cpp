@@ -27,34 +27,12 @@ CachingSource::CachingSource(QuoteSource& upstream, MonotonicClock clock, CacheR
       clock_(std::move(clock)),
       rules_(rules),
       log_(std::move(log)),
-      wallClock_(std::move(wallClock)) {
+      wallClock_(std::move(wallClock)),
+      entries_(rules.maxSymbols) {
     if (rules_.maxInFlight < 1) rules_.maxInFlight = 1;
     if (rules_.maxSymbols < 1) rules_.maxSymbols = 1;
 }
 
-CachingSource::Entry& CachingSource::Take(const std::string& key) {
-    auto [it, made] = entries_.try_emplace(key);
-    Entry& entry = it->second;
-    if (made) {
-        recent_.push_front(key);
-        entry.recent = recent_.begin();
-    } else {
-        recent_.splice(recent_.begin(), recent_, entry.recent);
-    }
-    ++entry.users;
-    if (entries_.size() > rules_.maxSymbols) {
-        for (auto old = recent_.end(); old != recent_.begin();) {
-            --old;
-            auto found = entries_.find(*old);
-            if (found->second.users == 0 && !found->second.fetching) {
-                entries_.erase(found);
-                recent_.erase(old);
-                break;
-            }
-        }
-    }
-    return entry;
-}
 
 SourceAnswer CachingSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                          Deadline deadline) {
@@ -62,7 +40,7 @@ SourceAnswer CachingSource::LookupWithin(const ShareSymbol& symbol, bool withHis
     Time now = clock_();
     std::int64_t wallNow = wallClock_();
     std::unique_lock<std::mutex> lock(mutex_);
-    Entry& entry = Take(symbol.Key());
+    Entry& entry = entries_.Take(symbol.Key());
     struct Release {
         Entry& entry;
         ~Release() { --entry.users; }  // under the lock: every path below returns holding it
@@ -155,9 +133,8 @@ CacheStatus CachingSource::Status() const {
     status.maxSymbols = rules_.maxSymbols;
     status.callsLastHour = calls_.Since(wallNow, 60);
     status.callsLastDay = calls_.Since(wallNow, 24 * 60);
-    status.shares.reserve(entries_.size());
-    for (const std::string& key : recent_) {
-        const Entry& entry = entries_.at(key);
+    status.shares.reserve(entries_.Size());
+    entries_.ForEach([&](const std::string& key, const Entry& entry) {
         CachedShare share;
         share.symbol = key;
         if (entry.asked && entry.last) {
@@ -181,7 +158,7 @@ CacheStatus CachingSource::Status() const {
             }
         }
         status.shares.push_back(std::move(share));
-    }
+    });
     return status;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "QuoteSource.h"
+#include "RecentEntries.h"
 #include "TradingHours.h"
 
 namespace quotelark::quoteserver {
@@ -97,11 +98,7 @@ class CachingSource : public QuoteSource {
         Answer good;                      // the last answer with a price; none yet
         Time goodAt{};
         std::int64_t goodWall = 0;  // when it came, on the wall clock
-        std::list<std::string>::iterator recent;
     };
-    // The entry of a share, made when new and marked the most recently asked for; the least
-    // recently asked for free one is dropped when there are too many.
-    Entry& Take(const std::string& key);
     // Whether the last good price stands in for a failure at these times.
     bool GoodStandsIn(const Entry& entry, Time now, std::int64_t wallNow) const;
     // The answer for a request given the last upstream answer: the last good price in place of
@@ -117,8 +114,7 @@ class CachingSource : public QuoteSource {
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     int inFlight_ = 0;
-    std::map<std::string, Entry> entries_;
-    std::list<std::string> recent_;  // the keys of entries_, the most recently asked for first
+    RecentEntries<Entry> entries_;  // by share, the most recently asked for first
     CallCounter calls_;
 };
 

@@ -17,34 +17,12 @@ SearchCache::SearchCache(ShareSearch& upstream, MonotonicClock clock, SearchRule
       clock_(std::move(clock)),
       rules_(rules),
       log_(std::move(log)),
-      wallClock_(std::move(wallClock)) {
+      wallClock_(std::move(wallClock)),
+      entries_(rules.maxQueries) {
     if (rules_.maxPerMinute < 1) rules_.maxPerMinute = 1;
     if (rules_.maxQueries < 1) rules_.maxQueries = 1;
 }
 
-SearchCache::Entry& SearchCache::Take(const std::string& key) {
-    auto [it, made] = entries_.try_emplace(key);
-    Entry& entry = it->second;
-    if (made) {
-        recent_.push_front(key);
-        entry.recent = recent_.begin();
-    } else {
-        recent_.splice(recent_.begin(), recent_, entry.recent);
-    }
-    ++entry.users;
-    if (entries_.size() > rules_.maxQueries) {
-        for (auto old = recent_.end(); old != recent_.begin();) {
-            --old;
-            auto found = entries_.find(*old);
-            if (found->second.users == 0 && !found->second.fetching) {
-                entries_.erase(found);
-                recent_.erase(old);
-                break;
-            }
-        }
-    }
-    return entry;
-}
 
 SearchAnswer SearchCache::SearchWithin(const std::string& query, Deadline deadline) {
     deadline = std::min(deadline, std::chrono::steady_clock::now() + rules_.budget);
@@ -52,7 +30,7 @@ SearchAnswer SearchCache::SearchWithin(const std::string& query, Deadline deadli
     const Time now = clock_();
     std::unique_lock<std::mutex> lock(mutex_);
     ++asked_;
-    Entry& entry = Take(key);
+    Entry& entry = entries_.Take(key);
     struct Release {
         Entry& entry;
         ~Release() { --entry.users; }  // under the lock: every path below returns holding it
@@ -118,8 +96,8 @@ SearchStatus SearchCache::Status() const {
     status.maxPerMinute = rules_.maxPerMinute;
     status.asked = asked_;
     status.limited = limited_;
-    status.kept = static_cast<std::size_t>(std::count_if(
-        entries_.begin(), entries_.end(), [](const auto& entry) { return entry.second.asked; }));
+    status.kept = 0;
+    entries_.ForEach([&](const std::string&, const Entry& entry) { status.kept += entry.asked; });
     status.maxQueries = rules_.maxQueries;
     status.lastSuccess = lastSuccess_;
     status.lastFailure = lastFailure_;

@@ -57,9 +57,7 @@ class SearchCache : public ShareSearch {
         Time askedAt{};  // when the upstream answer came
         std::chrono::seconds usedFor{0};
         SearchAnswer answer;
-        std::list<std::string>::iterator recent;
     };
-    Entry& Take(const std::string& key);
 
     ShareSearch& upstream_;
     MonotonicClock clock_;
@@ -68,8 +66,7 @@ class SearchCache : public ShareSearch {
     WallClock wallClock_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::map<std::string, Entry> entries_;
-    std::list<std::string> recent_;  // the keys of entries_, the most recently asked first
+    RecentEntries<Entry> entries_;  // by folded query, the most recently asked first
     std::deque<Time> lastMinute_;    // when the upstream searches of the last minute began
     CallCounter calls_;
     long asked_ = 0;

@@ -461,8 +461,9 @@ one_start() {
             timeout 60 gdb -p "$pid" -batch -ex bt 2>/dev/null | grep "^#" | head -n 15 >"$rig/stack"
         fi
     fi
-    # Its log up to here (ending it from outside adds lines of its own).
+    # Its log up to here (ending it from outside adds lines of its own); a failed start's is kept.
     cp "$rig/program.log" "$rig/program.seen"
+    [ ${#problems[@]} -eq 0 ] || cp "$rig/program.log" "$rig/program-$mode-$number.log"
     stop_program
     local status=ok
     if [ ${#problems[@]} -gt 0 ]; then
