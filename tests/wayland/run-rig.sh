@@ -121,7 +121,9 @@ stop_desktop() {
     if [ "$failures" -gt 0 ] && [ -n "${KEEP_RIG:-}" ]; then
         echo "  (desktop kept in $rig)"
     else
-        rm -rf "$rig"
+        # The program's launcher writes its status as the program ends: a file can still come
+        # as the folder goes.
+        rm -rf "$rig" 2>/dev/null || { sleep 1; rm -rf "$rig"; }
     fi
     rig=
 }
