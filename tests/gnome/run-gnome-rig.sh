@@ -349,6 +349,8 @@ choose() {
     fi
     read -r ex ey <<<"$entry"
     rig_call Click "$ex" "$ey" 1 >/dev/null || return 1
+    # A menu that takes a click closes: one still open did not take it.
+    wait_for 5 menu_closed || note "$code's menu stayed open after the click on $text: $(rig_call OpenMenu | head -c 300)"
     # Away to the screen's corner, off the chart window (which would open the viewer).
     rig_call Move $((width - 5)) $((height - 5)) >/dev/null
 }

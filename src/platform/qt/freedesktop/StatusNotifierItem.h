@@ -65,6 +65,8 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(QDBusObjectPath Menu READ Menu)
     Q_PROPERTY(QString XAyatanaLabel READ XAyatanaLabel)
     Q_PROPERTY(QString XAyatanaLabelGuide READ XAyatanaLabel)
+    Q_PROPERTY(QString IconAccessibleDesc READ AccessibleDesc)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ AccessibleDesc)
 
   public:
     static constexpr const char* kMenuPath = "/MenuBar";
@@ -93,6 +95,10 @@ class StatusNotifierItem : public QObject {
     QDBusObjectPath Menu() const { return QDBusObjectPath(QString::fromLatin1(kMenuPath)); }
     // The label is its own guide: the desktop makes room for exactly this text.
     QString XAyatanaLabel() const { return label_; }
+    // What a screen reader says of the icon: the title, as hosts say without it. Declared
+    // because GNOME's extension asks for it with every new picture and logs an error where an
+    // item has none. (Not the tip: it is read only with a new picture, and would go stale.)
+    QString AccessibleDesc() const { return Title(); }
 
   public slots:
     // What a desktop sends for a right click (where it draws no menu itself), a left click, a
