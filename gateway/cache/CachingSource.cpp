@@ -33,7 +33,6 @@ CachingSource::CachingSource(QuoteSource& upstream, MonotonicClock clock, CacheR
     if (rules_.maxSymbols < 1) rules_.maxSymbols = 1;
 }
 
-
 SourceAnswer CachingSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                          Deadline deadline) {
     deadline = std::min(deadline, std::chrono::steady_clock::now() + rules_.lookupBudget);

@@ -23,7 +23,6 @@ SearchCache::SearchCache(ShareSearch& upstream, MonotonicClock clock, SearchRule
     if (rules_.maxQueries < 1) rules_.maxQueries = 1;
 }
 
-
 SearchAnswer SearchCache::SearchWithin(const std::string& query, Deadline deadline) {
     deadline = std::min(deadline, std::chrono::steady_clock::now() + rules_.budget);
     const std::string key = FoldedQuery(query);

@@ -67,7 +67,7 @@ class SearchCache : public ShareSearch {
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     RecentEntries<Entry> entries_;  // by folded query, the most recently asked first
-    std::deque<Time> lastMinute_;    // when the upstream searches of the last minute began
+    std::deque<Time> lastMinute_;   // when the upstream searches of the last minute began
     CallCounter calls_;
     long asked_ = 0;
     long limited_ = 0;
