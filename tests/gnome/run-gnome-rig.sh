@@ -313,15 +313,16 @@ indicators() {
 indicator_of() { indicators | awk -F'\t' -v code="$1" 'index($4, code " ") == 1 {print $1, $2}'; }
 no_indicators() { [ -z "$(indicators)" ]; }
 
+menu_open() { [ "$(rig_call OpenMenu)" != null ]; }
+menu_closed() { [ "$(rig_call OpenMenu)" = null ]; }
+
 # Opens a share's menu with a right click on its button; the entries' "x y text" a line.
 open_menu() {
     local place
     place=$(indicator_of "$1")
     [ -n "$place" ] || return 1
     read -r px py <<<"$place"
-    menu_open() { [ "$(rig_call OpenMenu)" != null ]; }
     # A menu left open closes with a click on the top bar's empty middle.
-    menu_closed() { [ "$(rig_call OpenMenu)" = null ]; }
     menu_open && rig_call Click 400 16 1 >/dev/null && wait_for 5 menu_closed
     rig_call Click "$px" "$py" 3 >/dev/null || return 1
     wait_for 10 menu_open || return 1
