@@ -98,13 +98,13 @@ class LocalServiceTest : public ::testing::Test {
     void Start(ServiceLimits limits = {}) {
         server = std::make_unique<LocalServer>(limits);
         InstallRoutes(*server, model);
-        port = server->bind_to_any_port("127.0.0.1");
+        port = server->BindToAnyPort("127.0.0.1");
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->listen_after_bind(); });
-        while (!server->is_running()) std::this_thread::sleep_for(1ms);
+        thread = std::thread([this] { server->ListenAfterBind(); });
+        while (!server->IsRunning()) std::this_thread::sleep_for(1ms);
     }
     void TearDown() override {
-        if (server) server->stop();
+        if (server) server->Stop();
         if (thread.joinable()) thread.join();
     }
     std::string Own() const { return "127.0.0.1:" + std::to_string(port); }
