@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quotelark::quoteserver {
@@ -33,7 +34,8 @@ constexpr std::size_t kMaxLine = 8 * 1024;
 // itself, with 414 or 431).
 constexpr std::size_t kMinConnectionMemory = 256 * 1024;
 // The library's own bound on connections lies above maxWorkers, which the accepting loop keeps:
-// a connection that has ended may still count there for a moment after it counts here.
+// a connection that has ended may still count there for a moment after it counts here, and one
+// it refused would be closed unanswered.
 constexpr std::size_t kLimitSlack = 64;
 // How long a connection told 503 is given to read it and close before it is closed anyway.
 constexpr auto kTurnAwayLinger = std::chrono::seconds(2);
@@ -196,8 +198,11 @@ class LocalServer::Service {
                                .count() +
                            1));
             }
-            if (::poll(polled.data(), polled.size(), wait) < 0 && errno != EINTR) return;
-            if (polled[0].revents != 0) return;  // Stop
+            if ((::poll(polled.data(), polled.size(), wait) < 0 && errno != EINTR) ||
+                polled[0].revents != 0) {  // Stop
+                for (const TurnedAway& away : turnedAway) ::close(away.fd);
+                return;
+            }
             const auto now = Clock::now();
             for (std::size_t i = turnedAway.size(); i-- > 0;) {
                 bool done = now >= turnedAway[i].until;
@@ -213,9 +218,12 @@ class LocalServer::Service {
                 const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&address), &length,
                                          SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (fd < 0) break;
-                if (served_.load() < limits_.maxWorkers) {
+                if (Admit(fd)) {
                     // The library takes the socket, and closes it if it cannot serve it.
-                    MHD_add_connection(daemon_, fd, reinterpret_cast<sockaddr*>(&address), length);
+                    if (MHD_add_connection(daemon_, fd, reinterpret_cast<sockaddr*>(&address),
+                                           length) != MHD_YES) {
+                        Forget(fd);
+                    }
                 } else if (turnedAway.size() < limits_.maxTurnedAway) {
                     // The answer fits a new socket's buffer; the client's request, if it has
                     // sent one, is read and dropped until it closes, so that it is not reset
@@ -229,6 +237,23 @@ class LocalServer::Service {
                 }
             }
         }
+    }
+
+    // Counts the connection among those served, if there is room. A connection handed to the
+    // library starts there a moment later, on its own thread; until then it is counted by its
+    // descriptor. One that the library closes without starting leaves its descriptor counted
+    // until the number comes back from accept, which hands out the lowest free one.
+    bool Admit(int fd) {
+        std::lock_guard<std::mutex> guard(admitMutex_);
+        handedOver_.erase(fd);
+        if (handedOver_.size() + started_ >= limits_.maxWorkers) return false;
+        handedOver_.insert(fd);
+        return true;
+    }
+
+    void Forget(int fd) {
+        std::lock_guard<std::mutex> guard(admitMutex_);
+        handedOver_.erase(fd);
     }
 
     // Reads and drops what a turned-away client sent; true when it has closed its side.
@@ -295,16 +320,22 @@ class LocalServer::Service {
                        MHD_ConnectionNotificationCode code) {
         auto* self = static_cast<Service*>(cls);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            ++self->served_;
             const MHD_ConnectionInfo* info =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-            if (info != nullptr) self->Awaiting(connection, info->connect_fd);
+            const int fd = info != nullptr ? info->connect_fd : -1;
+            {
+                std::lock_guard<std::mutex> guard(self->admitMutex_);
+                self->handedOver_.erase(fd);
+                ++self->started_;
+            }
+            if (fd >= 0) self->Awaiting(connection, fd);
         } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
             {
                 std::lock_guard<std::mutex> guard(self->watchMutex_);
                 self->watched_.erase(connection);
             }
-            --self->served_;
+            std::lock_guard<std::mutex> guard(self->admitMutex_);
+            if (self->started_ > 0) --self->started_;
         }
     }
 
@@ -431,7 +462,11 @@ class LocalServer::Service {
     int wake_[2] = {-1, -1};
     MHD_Daemon* daemon_ = nullptr;
     std::atomic<bool> running_{false};
-    std::atomic<std::size_t> served_{0};
+
+    // The connections served: handed to the library, and started there.
+    std::mutex admitMutex_;
+    std::unordered_set<int> handedOver_;
+    std::size_t started_ = 0;
 
     std::mutex watchMutex_;
     std::condition_variable watchChanged_;
