@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -360,7 +361,7 @@ class LocalServer::Service {
     }
 
     static MHD_Result Access(void* cls, MHD_Connection* connection, const char* url,
-                             const char* method, const char* version, const char* upload,
+                             const char* method, const char* version, const char*,
                              std::size_t* uploadSize, void** context) {
         auto* self = static_cast<Service*>(cls);
         auto* incoming = static_cast<Incoming*>(*context);
@@ -372,13 +373,10 @@ class LocalServer::Service {
             incoming->headSeen = true;
             return self->CheckHead(connection, *incoming, method, version);
         }
-        (void)upload;
         if (*uploadSize > 0) {
             incoming->body += *uploadSize;
             *uploadSize = 0;
-            if (incoming->head + incoming->body > self->limits_.maxRequestHead) {
-                return Refuse(connection, 400);
-            }
+            if (incoming->head + incoming->body > self->limits_.maxRequestHead) return MHD_NO;
             return MHD_YES;
         }
         self->Arrived(connection);
@@ -423,6 +421,14 @@ class LocalServer::Service {
             },
             &longest);
         if (longest > kMaxLine || incoming.head > limits_.maxRequestHead) {
+            return Refuse(connection, 400);
+        }
+        // A body announced too large is refused before it comes; one sent in chunks is counted
+        // as it comes, and the connection closed when it passes the limit.
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                         MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (length != nullptr &&
+            std::strtoull(length, nullptr, 10) > limits_.maxRequestHead - incoming.head) {
             return Refuse(connection, 400);
         }
         return MHD_YES;
