@@ -247,7 +247,9 @@ class LocalServer::Service {
     bool Admit(int fd) {
         std::lock_guard<std::mutex> guard(admitMutex_);
         handedOver_.erase(fd);
-        if (handedOver_.size() + started_ >= limits_.maxWorkers) return false;
+        if (handedOver_.size() + started_ >= std::max<std::size_t>(1, limits_.maxWorkers)) {
+            return false;
+        }
         handedOver_.insert(fd);
         return true;
     }
