@@ -31,26 +31,64 @@ std::string PagePath(int i) {
     return "/investor/quotes/quotes.asp?Symbol=US%3APX" + std::to_string(i);
 }
 
-// A server on a free loopback port, run on a thread of its own: by default as the program runs
-// it.
-template <typename Server = LocalServer>
+// A server on a free loopback port, run on a thread of its own, as the program runs it.
 class Served {
   public:
     template <typename Install>
     explicit Served(Install install) {
-        install(server_);
+        install(static_cast<Router&>(server_));
+        port_ = server_.BindToAnyPort("127.0.0.1");
+        thread_ = std::thread([this] { server_.ListenAfterBind(); });
+        while (!server_.IsRunning()) std::this_thread::yield();
+    }
+    ~Served() {
+        server_.Stop();
+        thread_.join();
+    }
+    int Port() const { return port_; }
+
+  private:
+    LocalServer server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// The same routes on a plain httplib server, as the gateway served them before it had a service
+// of its own: its pool of workers, no deadline on a request, its own head limits.
+class PlainServed {
+  public:
+    template <typename Install>
+    explicit PlainServed(Install install) {
+        install(routes_);
+        server_.set_tcp_nodelay(true);
+        server_.set_keep_alive_max_count(100);
+        server_.set_pre_routing_handler(
+            [this](const httplib::Request& req, httplib::Response& res) {
+                HttpRequest request;
+                request.method = req.method;
+                request.path = req.path;
+                request.params.assign(req.params.begin(), req.params.end());
+                request.headers.assign(req.headers.begin(), req.headers.end());
+                request.localPort = req.local_port;
+                HttpResponse answer = routes_.Answer(request);
+                res.status = answer.status;
+                for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+                res.body = std::move(answer.body);
+                return httplib::Server::HandlerResponse::Handled;
+            });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::yield();
     }
-    ~Served() {
+    ~PlainServed() {
         server_.stop();
         thread_.join();
     }
     int Port() const { return port_; }
 
   private:
-    Server server_;
+    Router routes_;
+    httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
 };
@@ -62,7 +100,7 @@ struct Gateway {
           nasdaq(http, fake.NasdaqBase(), nullptr),
           sources(yahoo, nasdaq),
           cache(sources, std::move(clock)),
-          served([this](httplib::Server& server) {
+          served([this](Router& server) {
               ServerOptions options;
               options.reservedCodes = false;
               InstallRoutes(server, cache, options);
@@ -72,7 +110,7 @@ struct Gateway {
     NasdaqSource nasdaq;
     FallbackSource sources;
     CachingSource cache;
-    Served<> served;
+    Served served;
 };
 
 int UpstreamCalls(const testing::FakeLiveSource& fake) {
@@ -119,7 +157,7 @@ void AskInTurn(benchmark::State& state, httplib::Client& first, const std::strin
 // The counters give each server's requests per second and the ratio of their times.
 void BM_CachedPagesBesideSimulated(benchmark::State& state) {
     static PriceModel model(true, 30);
-    Served<> simulated([](httplib::Server& server) { InstallRoutes(server, model); });
+    Served simulated([](Router& server) { InstallRoutes(server, model); });
     testing::FakeLiveSource fake;
     // A clock that stands still: every page after the first twenty comes from the cache.
     Gateway gateway(fake, [] { return std::chrono::steady_clock::time_point{}; });
@@ -142,7 +180,7 @@ BENCHMARK(BM_CachedPagesBesideSimulated)->UseRealTime()->MinTime(3.0);
 void BM_CachedPagesBesidePlainServer(benchmark::State& state) {
     testing::FakeLiveSource fake;
     Gateway gateway(fake, [] { return std::chrono::steady_clock::time_point{}; });
-    Served<httplib::Server> plain([&](httplib::Server& server) {
+    PlainServed plain([&](Router& server) {
         ServerOptions options;
         options.reservedCodes = false;
         InstallRoutes(server, gateway.cache, options);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "LocalService.h"
 #include "PriceModel.h"
 #include "QuoteServer.h"
 #include "charts/ChartDownload.h"
@@ -36,24 +37,25 @@ class LocalServer {
     explicit LocalServer(std::chrono::milliseconds delay = {}) {
         quoteserver::InstallRoutes(server_, model_);
         if (delay.count() > 0) {
-            server_.set_pre_routing_handler([delay](const httplib::Request&, httplib::Response&) {
-                std::this_thread::sleep_for(delay);
-                return httplib::Server::HandlerResponse::Unhandled;
-            });
+            server_.AddPreRouting(
+                [delay](const quoteserver::HttpRequest&, quoteserver::HttpResponse&) {
+                    std::this_thread::sleep_for(delay);
+                    return false;
+                });
         }
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        port_ = server_.BindToAnyPort("127.0.0.1");
+        thread_ = std::thread([this] { server_.ListenAfterBind(); });
+        while (!server_.IsRunning()) std::this_thread::yield();
     }
     ~LocalServer() {
-        server_.stop();
+        server_.Stop();
         thread_.join();
     }
     int Port() const { return port_; }
 
   private:
     quoteserver::PriceModel model_{true, 30};
-    httplib::Server server_;
+    quoteserver::LocalServer server_;
     int port_ = 0;
     std::thread thread_;
 };

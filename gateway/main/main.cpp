@@ -1,7 +1,6 @@
 // quotelark-quoteserver: a local quote server with simulated prices, for trying Quotelark out
 // and for its tests, or with --live a gateway that serves real prices from public quote sources
 // in the same pages and charts. Listens on 127.0.0.1 only.
-#include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -148,8 +147,8 @@ int main(int argc, char** argv) {
     const char* host = "127.0.0.1";
     int port = options.port;
     if (port == 0) {
-        port = server.bind_to_any_port(host);
-    } else if (!server.bind_to_port(host, port)) {
+        port = server.BindToAnyPort(host);
+    } else if (!server.BindToPort(host, port)) {
         port = -1;
     }
     if (port <= 0) {
@@ -166,10 +165,10 @@ int main(int argc, char** argv) {
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        server.stop();
+        server.Stop();
     });
     if (options.endWithStdin) EndWithStdin();
-    bool served = server.listen_after_bind();
+    bool served = server.ListenAfterBind();
     if (!served) std::fprintf(stderr, "quotelark-quoteserver: the server stopped unexpectedly\n");
     // Wake the stopper if the server ended by itself.
     pthread_kill(stopper.native_handle(), SIGTERM);

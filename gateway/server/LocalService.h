@@ -1,11 +1,13 @@
 #pragma once
 // The server as a local service that only programs on this machine, asking it by its own
 // loopback address, can use: the Host rule, and connections that cannot hold it up.
-#include <httplib.h>
-
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
+
+#include "HttpExchange.h"
 
 namespace quotelark::quoteserver {
 
@@ -15,26 +17,44 @@ namespace quotelark::quoteserver {
 bool IsOwnHost(std::string_view host, int port);
 
 struct ServiceLimits {
-    // A request must have arrived whole this long after its first byte was awaited; a client
-    // that sends more slowly is cut off.
+    // A request must have arrived whole this long after its first byte was awaited (from the
+    // connection's start, or from the end of the answer before it on a kept connection); a
+    // client that sends more slowly is cut off.
     std::chrono::milliseconds requestTime{10000};
     std::size_t maxRequestHead = 16 * 1024;      // request line and headers, and any body, together
-    std::chrono::milliseconds writeTime{10000};  // for each part of an answer
+    std::chrono::milliseconds writeTime{10000};  // without progress while an answer goes out
     std::chrono::milliseconds keepAlive{5000};   // a kept connection waits this long for more
-    std::size_t maxWorkers = 128;  // connections served at once; more wait for a free one
+    std::size_t maxWorkers = 128;                // connections served at once
+    // Connections beyond those served at once that are told "503 Service Unavailable" (with
+    // Retry-After) at once and closed; any more at the same moment are closed unanswered.
+    std::size_t maxTurnedAway = 64;
 };
 
-// An httplib server whose connections keep to the limits: each has a worker of its own, taken
-// from a pool that grows as connections come, so clients that are slow on purpose hold up only
-// their own connection until they are cut off.
-class LocalServer : public httplib::Server {
+// The routes served on a loopback port (GNU libmicrohttpd underneath). Each connection has a
+// worker of its own, so clients that are slow on purpose hold up only their own connection until
+// they are cut off. Set up the routes, bind, then ListenAfterBind on a thread of one's own until
+// Stop.
+class LocalServer : public Router {
   public:
     explicit LocalServer(ServiceLimits limits = {});
+    ~LocalServer();
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    // Binds a free port of the host (a numeric address); the port, or -1.
+    int BindToAnyPort(const std::string& host);
+    // Binds the port; false when it is taken or the host is no address of this machine.
+    bool BindToPort(const std::string& host, int port);
+    // Serves the bound port until Stop; false when the service could not start.
+    bool ListenAfterBind();
+    bool IsRunning() const;
+    // Ends ListenAfterBind, on any thread, also before it has begun; the connections being
+    // served are closed.
+    void Stop();
 
   private:
-    bool process_and_close_socket(socket_t sock) override;
-
-    ServiceLimits limits_;
+    class Service;
+    std::unique_ptr<Service> service_;
 };
 
 }  // namespace quotelark::quoteserver

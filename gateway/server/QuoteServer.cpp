@@ -1,7 +1,5 @@
 #include "QuoteServer.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -116,20 +114,20 @@ int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::
 namespace {
 
 // The share search: the query, trimmed, of 1 to 64 characters, or 400.
-void InstallSearch(httplib::Server& server, std::shared_ptr<ShareSearch> search) {
-    server.Get("/search", [search](const httplib::Request& req, httplib::Response& res) {
-        res.set_header("Cache-Control", "no-store");
-        res.set_header("X-Content-Type-Options", "nosniff");
+void InstallSearch(Router& server, std::shared_ptr<ShareSearch> search) {
+    server.Get("/search", [search](const HttpRequest& req, HttpResponse& res) {
+        res.SetHeader("Cache-Control", "no-store");
+        res.SetHeader("X-Content-Type-Options", "nosniff");
         const std::optional<std::string> query =
-            req.has_param("q") ? TrimmedQuery(req.get_param_value("q")) : std::nullopt;
+            req.HasParam("q") ? TrimmedQuery(req.Param("q")) : std::nullopt;
         if (!query) {
             res.status = 400;
-            res.set_content(nlohmann::json{{"query", nullptr},
-                                           {"reason", "the query q must be 1 to " +
-                                                          std::to_string(kMaxQueryLength) +
-                                                          " characters of text"}}
-                                .dump(),
-                            "application/json");
+            res.SetContent(nlohmann::json{{"query", nullptr},
+                                          {"reason", "the query q must be 1 to " +
+                                                         std::to_string(kMaxQueryLength) +
+                                                         " characters of text"}}
+                               .dump(),
+                           "application/json");
             return;
         }
         const SearchAnswer answer = search->SearchWithin(*query, kNoDeadline);
@@ -144,38 +142,26 @@ void InstallSearch(httplib::Server& server, std::shared_ptr<ShareSearch> search)
                 res.status = 502;
                 break;
         }
-        res.set_content(SearchJson(*query, answer), "application/json");
+        res.SetContent(SearchJson(*query, answer), "application/json");
     });
 }
 
-void InstallRoutesOf(httplib::Server& server, std::shared_ptr<QuoteSource> source,
+void InstallRoutesOf(Router& server, std::shared_ptr<QuoteSource> source,
                      const ServerOptions& options, std::shared_ptr<ShareSearch> search = nullptr) {
-    // Headers and body go out in separate writes: without this, a client that keeps the
-    // connection open waits for the delayed acknowledgement on every answer.
-    server.set_tcp_nodelay(true);
-    // A client that keeps its connection may ask a hundred times on it, as with the common web
-    // servers; the library's own default closes every connection after five answers.
-    server.set_keep_alive_max_count(100);
-    // Address reuse lets a restarted server take its port at once; port sharing is left off, so
-    // a second server on a port in use fails instead of splitting the requests with the first.
-    server.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     // The Host rule and the methods, before any route: a refused request gets its status and
     // nothing more.
-    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (!IsOwnHost(req.get_header_value("Host"), req.local_port)) {
+    server.AddPreRouting([](const HttpRequest& req, HttpResponse& res) {
+        if (!IsOwnHost(req.Header("Host"), req.localPort)) {
             res.status = 403;
-            res.set_header("Connection", "close");
-            return httplib::Server::HandlerResponse::Handled;
+            res.SetHeader("Connection", "close");
+            return true;
         }
         if (req.method != "GET" && req.method != "HEAD") {
             res.status = 405;
-            res.set_header("Allow", "GET, HEAD");
-            return httplib::Server::HandlerResponse::Handled;
+            res.SetHeader("Allow", "GET, HEAD");
+            return true;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
+        return false;
     });
 
     std::function<StatusSnapshot()> status = options.status;
@@ -193,78 +179,77 @@ void InstallRoutesOf(httplib::Server& server, std::shared_ptr<QuoteSource> sourc
             return snapshot;
         };
     }
-    server.Get("/", [status](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Cache-Control", "no-store");
-        res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-        res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_content(StatusHtml(status()), "text/html; charset=utf-8");
+    server.Get("/", [status](const HttpRequest&, HttpResponse& res) {
+        res.SetHeader("Cache-Control", "no-store");
+        res.SetHeader("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+        res.SetHeader("X-Content-Type-Options", "nosniff");
+        res.SetContent(StatusHtml(status()), "text/html; charset=utf-8");
     });
-    server.Get("/status.json", [status](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Cache-Control", "no-store");
-        res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_content(StatusJson(status()), "application/json");
+    server.Get("/status.json", [status](const HttpRequest&, HttpResponse& res) {
+        res.SetHeader("Cache-Control", "no-store");
+        res.SetHeader("X-Content-Type-Options", "nosniff");
+        res.SetContent(StatusJson(status()), "application/json");
     });
 
     if (search) InstallSearch(server, std::move(search));
 
     const bool reserved = options.reservedCodes;
-    server.Get(R"(/investor/quotes/quotes\.asp)",
-               [source, reserved](const httplib::Request& req, httplib::Response& res) {
-                   ShareSymbol symbol = ParseSymbol(req.get_param_value("Symbol"));
-                   if (!req.has_param("Symbol") || symbol.code.empty()) {
+    server.Get("/investor/quotes/quotes.asp",
+               [source, reserved](const HttpRequest& req, HttpResponse& res) {
+                   ShareSymbol symbol = ParseSymbol(req.Param("Symbol"));
+                   if (!req.HasParam("Symbol") || symbol.code.empty()) {
                        res.status = 404;
-                       res.set_content(NotFoundPage(symbol.Key()), "text/html");
+                       res.SetContent(NotFoundPage(symbol.Key()), "text/html");
                        return;
                    }
                    const SourceAnswer answer = source->Lookup(symbol, false);
                    if (reserved && symbol.code == kCodeNoEnd && answer.outcome == Outcome::Found) {
                        const std::string name = EscapeHtml(symbol.Key(), kMaxShownName);
-                       res.set_content(PageHead("Quote " + name) +
-                                           QuoteTable(name,
-                                                      "<TR><TD NOWRAP>Last</TD><TD>" +
-                                                          answer.quote.price + "</TD></TR>\r\n",
-                                                      answer.quote.change) +
-                                           "</BODY></HTML>\r\n",
-                                       "text/html");
+                       res.SetContent(PageHead("Quote " + name) +
+                                          QuoteTable(name,
+                                                     "<TR><TD NOWRAP>Last</TD><TD>" +
+                                                         answer.quote.price + "</TD></TR>\r\n",
+                                                     answer.quote.change) +
+                                          "</BODY></HTML>\r\n",
+                                      "text/html");
                        return;
                    }
-                   res.set_content(QuotePage(symbol, answer), "text/html");
+                   res.SetContent(QuotePage(symbol, answer), "text/html");
                });
 
-    server.Get(R"(/scripts/chrtsrv\.dll)", [source, reserved](const httplib::Request& req,
-                                                              httplib::Response& res) {
-        ShareSymbol symbol = ParseSymbol(req.get_param_value("Symbol"));
-        int period = ChartPeriodOfQuery(req.get_param_value("C1"), req.get_param_value("C3"),
-                                        req.get_param_value("E1"));
-        if (symbol.code.empty() || period == 0 || (reserved && symbol.code == kCodeNoChart)) {
-            res.status = 404;
-            return;
-        }
-        if (reserved && symbol.code == kCodeBadChart) {
-            res.set_content(NotFoundPage(symbol.Key()), "text/html");
-            return;
-        }
-        // A share that is not found, or whose price is not known now, has no chart either.
-        const SourceAnswer answer = source->Lookup(symbol, true);
-        const std::vector<DatedClose> closes = answer.outcome == Outcome::Found
-                                                   ? ClosesForPeriod(answer.quote.closes, period)
-                                                   : std::vector<DatedClose>{};
-        if (closes.empty()) {
-            res.status = 404;
-            return;
-        }
-        std::vector<std::uint8_t> gif = DrawChartGif(closes, period);
-        if (gif.empty()) {
-            res.status = 500;
-            return;
-        }
-        res.set_content(std::string(gif.begin(), gif.end()), "image/gif");
-    });
+    server.Get(
+        "/scripts/chrtsrv.dll", [source, reserved](const HttpRequest& req, HttpResponse& res) {
+            ShareSymbol symbol = ParseSymbol(req.Param("Symbol"));
+            int period = ChartPeriodOfQuery(req.Param("C1"), req.Param("C3"), req.Param("E1"));
+            if (symbol.code.empty() || period == 0 || (reserved && symbol.code == kCodeNoChart)) {
+                res.status = 404;
+                return;
+            }
+            if (reserved && symbol.code == kCodeBadChart) {
+                res.SetContent(NotFoundPage(symbol.Key()), "text/html");
+                return;
+            }
+            // A share that is not found, or whose price is not known now, has no chart either.
+            const SourceAnswer answer = source->Lookup(symbol, true);
+            const std::vector<DatedClose> closes =
+                answer.outcome == Outcome::Found ? ClosesForPeriod(answer.quote.closes, period)
+                                                 : std::vector<DatedClose>{};
+            if (closes.empty()) {
+                res.status = 404;
+                return;
+            }
+            std::vector<std::uint8_t> gif = DrawChartGif(closes, period);
+            if (gif.empty()) {
+                res.status = 500;
+                return;
+            }
+            res.SetContent(std::string(gif.begin(), gif.end()), "image/gif");
+        });
 }
 
 }  // namespace
 
-void InstallRoutes(httplib::Server& server, QuoteSource& source, const ServerOptions& options) {
+void InstallRoutes(Router& server, QuoteSource& source, const ServerOptions& options) {
     // The caller keeps the source and the search.
     std::shared_ptr<ShareSearch> search;
     if (options.search != nullptr) search.reset(options.search, [](ShareSearch*) {});
@@ -272,7 +257,7 @@ void InstallRoutes(httplib::Server& server, QuoteSource& source, const ServerOpt
                     std::move(search));
 }
 
-void InstallRoutes(httplib::Server& server, const PriceModel& model, const ServerOptions& options) {
+void InstallRoutes(Router& server, const PriceModel& model, const ServerOptions& options) {
     std::shared_ptr<ShareSearch> search;
     if (options.search != nullptr) {
         search.reset(options.search, [](ShareSearch*) {});

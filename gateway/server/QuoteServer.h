@@ -2,16 +2,13 @@
 #include <functional>
 #include <string>
 
+#include "HttpExchange.h"
 #include "PriceModel.h"
 #include "QuoteSource.h"
 #include "ShareSearch.h"
 #include "SimulatedSearch.h"
 #include "SimulatedSource.h"
 #include "StatusPage.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace quotelark::quoteserver {
 
@@ -47,14 +44,13 @@ int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::
 std::string SearchJson(const std::string& query, const SearchAnswer& answer);
 
 // Sets up the routes, the status page ("/", "/status.json"), the quote pages, the chart
-// images and the share search ("/search?q=TEXT", as JSON), and the socket options. Only GET and
+// images and the share search ("/search?q=TEXT", as JSON). Only GET and
 // HEAD are answered (others get 405), and only when the Host header names the server on loopback
 // (IsOwnHost); any other gets 403 and nothing else. No answer carries CORS headers. The source must
 // outlive the server.
-void InstallRoutes(httplib::Server& server, QuoteSource& source, const ServerOptions& options);
+void InstallRoutes(Router& server, QuoteSource& source, const ServerOptions& options);
 
 // The same, with the simulated prices of the model.
-void InstallRoutes(httplib::Server& server, const PriceModel& model,
-                   const ServerOptions& options = {});
+void InstallRoutes(Router& server, const PriceModel& model, const ServerOptions& options = {});
 
 }  // namespace quotelark::quoteserver

@@ -15,6 +15,7 @@
 #include "HttpsClient.h"
 #include "LiveJson.h"
 #include "LiveSources.h"
+#include "LocalService.h"
 #include "QuoteServer.h"
 #include "charts/ChartDownload.h"
 #include "quotes/QuotePage.h"
@@ -46,17 +47,17 @@ class LiveGatewayTest : public ::testing::Test {
         sources = std::make_unique<FallbackSource>(*yahoo, *nasdaq);
         cache = std::make_unique<CachingSource>(
             *sources, [this] { return Now(); }, rules, log);
-        server = std::make_unique<httplib::Server>();
+        server = std::make_unique<LocalServer>();
         ServerOptions options;
         options.reservedCodes = false;
         InstallRoutes(*server, *cache, options);
-        port = server->bind_to_any_port("127.0.0.1");
+        port = server->BindToAnyPort("127.0.0.1");
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->listen_after_bind(); });
-        while (!server->is_running()) std::this_thread::sleep_for(1ms);
+        thread = std::thread([this] { server->ListenAfterBind(); });
+        while (!server->IsRunning()) std::this_thread::sleep_for(1ms);
     }
     void Stop() {
-        if (server) server->stop();
+        if (server) server->Stop();
         if (thread.joinable()) thread.join();
         server.reset();
     }
@@ -112,7 +113,7 @@ class LiveGatewayTest : public ::testing::Test {
     std::unique_ptr<NasdaqSource> nasdaq;
     std::unique_ptr<FallbackSource> sources;
     std::unique_ptr<CachingSource> cache;
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<LocalServer> server;
     std::thread thread;
     int port = 0;
 };

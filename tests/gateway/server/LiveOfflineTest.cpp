@@ -15,6 +15,7 @@
 #include "CachingSource.h"
 #include "HttpsClient.h"
 #include "LiveSources.h"
+#include "LocalService.h"
 #include "QuoteServer.h"
 
 namespace quotelark::quoteserver {
@@ -48,13 +49,13 @@ TEST(LiveOfflineTest, ARefusedConnectionGivesTheFailurePageAtOnceWithoutCookieOr
     NasdaqSource nasdaq(http, closed + "/nasdaq", record);
     FallbackSource sources(yahoo, nasdaq);
     CachingSource cache(sources, SteadyNow, {}, record);
-    httplib::Server server;
+    LocalServer server;
     ServerOptions options;
     options.reservedCodes = false;
     InstallRoutes(server, cache, options);
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(1ms);
+    const int port = server.BindToAnyPort("127.0.0.1");
+    std::thread thread([&] { server.ListenAfterBind(); });
+    while (!server.IsRunning()) std::this_thread::sleep_for(1ms);
 
     for (const char* symbol : {"GB%3AVOD", "US%3AAAPL"}) {
         httplib::Client client("127.0.0.1", port);
@@ -67,7 +68,7 @@ TEST(LiveOfflineTest, ARefusedConnectionGivesTheFailurePageAtOnceWithoutCookieOr
         // Only a safety net: that nothing waited is read from the log below.
         EXPECT_LT(took, CacheRules{}.lookupBudget) << symbol;
     }
-    server.stop();
+    server.Stop();
     thread.join();
     std::string all;
     for (const std::string& line : log) all += line + "\n";

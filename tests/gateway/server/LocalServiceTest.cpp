@@ -98,13 +98,13 @@ class LocalServiceTest : public ::testing::Test {
     void Start(ServiceLimits limits = {}) {
         server = std::make_unique<LocalServer>(limits);
         InstallRoutes(*server, model);
-        port = server->bind_to_any_port("127.0.0.1");
+        port = server->BindToAnyPort("127.0.0.1");
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->listen_after_bind(); });
-        while (!server->is_running()) std::this_thread::sleep_for(1ms);
+        thread = std::thread([this] { server->ListenAfterBind(); });
+        while (!server->IsRunning()) std::this_thread::sleep_for(1ms);
     }
     void TearDown() override {
-        if (server) server->stop();
+        if (server) server->Stop();
         if (thread.joinable()) thread.join();
     }
     std::string Own() const { return "127.0.0.1:" + std::to_string(port); }
@@ -258,6 +258,66 @@ TEST_F(LocalServiceTest, FiftySlowClientsDoNotHoldUpTheProgramsRequests) {
     // is closed, and is long only for a loaded machine.
     for (auto& connection : slow) connection->ReadAll(60s);
     for (auto& connection : slow) EXPECT_TRUE(connection->closed_);
+}
+
+// Beyond the connections served at once, a few more are told at once to come back later; any
+// more are closed unanswered. The served client holds its connection for a minute, so an answer
+// to another one while it is open was not waited for.
+TEST_F(LocalServiceTest, ConnectionsBeyondTheWorkersAreToldToComeBackAtOnce) {
+    EXPECT_EQ(ServiceLimits{}.maxTurnedAway, 64u);
+    ServiceLimits limits;
+    limits.maxWorkers = 1;
+    limits.maxTurnedAway = 1;
+    limits.requestTime = 60s;
+    limits.keepAlive = 60s;
+    Start(limits);
+    Connection held(port);
+    ASSERT_TRUE(held.Connected());
+    ASSERT_TRUE(held.Send("GET / HTTP/1.1\r\nHost: " + Own() + "\r\n"));
+    Connection other(port);
+    ASSERT_TRUE(other.Connected());
+    other.Send("GET / HTTP/1.1\r\nHost: " + Own() + "\r\nConnection: close\r\n\r\n");
+    const std::string answer = other.ReadAll();
+    ASSERT_GE(answer.size(), 12u);
+    EXPECT_EQ(Status(answer), "503");
+    EXPECT_NE(answer.find("\r\nRetry-After: "), std::string::npos) << answer;
+    EXPECT_NE(Body(answer), "");
+    EXPECT_TRUE(other.closed_);
+    EXPECT_FALSE(held.ClosedByServer());
+}
+
+TEST_F(LocalServiceTest, ConnectionsBeyondTheBoundAreClosedUnanswered) {
+    ServiceLimits limits;
+    limits.maxWorkers = 1;
+    limits.maxTurnedAway = 0;
+    limits.requestTime = 60s;
+    limits.keepAlive = 60s;
+    Start(limits);
+    Connection held(port);
+    ASSERT_TRUE(held.Connected());
+    ASSERT_TRUE(held.Send("GET / HTTP/1.1\r\nHost: " + Own() + "\r\n"));
+    Connection other(port);
+    ASSERT_TRUE(other.Connected());
+    other.Send("GET / HTTP/1.1\r\nHost: " + Own() + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(other.ReadAll(), "");
+    EXPECT_TRUE(other.closed_);
+    EXPECT_FALSE(held.ClosedByServer());
+}
+
+// A connection's place is given back when it ends: a hundred connections one after the other
+// are all served by eight places. (A place comes back just after the client sees its connection
+// closed; one or two may be on their way back at any moment, never eight.)
+TEST_F(LocalServiceTest, AConnectionsPlaceIsGivenBackWhenItEnds) {
+    ServiceLimits limits;
+    limits.maxWorkers = 8;
+    limits.maxTurnedAway = 0;
+    Start(limits);
+    for (int i = 0; i < 100; ++i) {
+        const std::string answer =
+            Exchange("GET / HTTP/1.1\r\nHost: " + Own() + "\r\nConnection: close\r\n\r\n");
+        ASSERT_GE(answer.size(), 12u) << i;
+        ASSERT_EQ(Status(answer), "200") << i;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ChartGif.h"
+#include "LocalService.h"
 #include "PriceModel.h"
 #include "QuoteServer.h"
 #include "charts/ChartDownload.h"
@@ -19,16 +20,16 @@ namespace {
 class QuoteServerTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        server = new httplib::Server;
+        server = new LocalServer;
         InstallRoutes(*server, model);
-        port = server->bind_to_any_port("127.0.0.1");
+        port = server->BindToAnyPort("127.0.0.1");
         ASSERT_GT(port, 0);
-        thread = new std::thread([] { server->listen_after_bind(); });
-        while (!server->is_running()) std::this_thread::yield();
+        thread = new std::thread([] { server->ListenAfterBind(); });
+        while (!server->IsRunning()) std::this_thread::yield();
     }
     static void TearDownTestSuite() {
         if (thread == nullptr) return;
-        server->stop();
+        server->Stop();
         thread->join();
         delete thread;
         delete server;
@@ -44,7 +45,7 @@ class QuoteServerTest : public ::testing::Test {
     }
 
     static inline PriceModel model{true, 30};
-    static inline httplib::Server* server = nullptr;
+    static inline LocalServer* server = nullptr;
     static inline std::thread* thread = nullptr;
     static inline int port = 0;
 };
@@ -157,9 +158,9 @@ TEST_F(QuoteServerTest, AnyQueryGetsAnAnswer) {
 }
 
 TEST_F(QuoteServerTest, ASecondServerCannotTakeThePort) {
-    httplib::Server second;
+    LocalServer second;
     InstallRoutes(second, model);
-    EXPECT_FALSE(second.bind_to_port("127.0.0.1", port));
+    EXPECT_FALSE(second.BindToPort("127.0.0.1", port));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "HttpsClient.h"
 #include "LiveJson.h"
 #include "LiveSources.h"
+#include "LocalService.h"
 #include "LogFlood.h"
 #include "Markets.h"
 #include "QuoteServer.h"
@@ -54,13 +55,13 @@ class LiveSearchTest : public ::testing::Test {
             return snapshot;
         };
         InstallRoutes(server, *yahoo, options);
-        port = server.bind_to_any_port("127.0.0.1");
+        port = server.BindToAnyPort("127.0.0.1");
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(1ms);
+        thread = std::thread([this] { server.ListenAfterBind(); });
+        while (!server.IsRunning()) std::this_thread::sleep_for(1ms);
     }
     void TearDown() override {
-        server.stop();
+        server.Stop();
         if (thread.joinable()) thread.join();
     }
 
@@ -104,7 +105,7 @@ class LiveSearchTest : public ::testing::Test {
     std::unique_ptr<HttpsClient> http = std::make_unique<HttpsClient>();
     std::unique_ptr<YahooSource> yahoo;
     std::unique_ptr<SearchCache> search;
-    httplib::Server server;
+    LocalServer server;
     std::thread thread;
     int port = 0;
 };
@@ -337,16 +338,16 @@ TEST_F(LiveSearchTest, TheHostRuleHoldsForSearchesToo) {
 class SimulatedSearchTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        server = new httplib::Server;
+        server = new LocalServer;
         InstallRoutes(*server, model);
-        port = server->bind_to_any_port("127.0.0.1");
+        port = server->BindToAnyPort("127.0.0.1");
         ASSERT_GT(port, 0);
-        thread = new std::thread([] { server->listen_after_bind(); });
-        while (!server->is_running()) std::this_thread::yield();
+        thread = new std::thread([] { server->ListenAfterBind(); });
+        while (!server->IsRunning()) std::this_thread::yield();
     }
     static void TearDownTestSuite() {
         if (thread == nullptr) return;
-        server->stop();
+        server->Stop();
         thread->join();
         delete thread;
         delete server;
@@ -367,7 +368,7 @@ class SimulatedSearchTest : public ::testing::Test {
     }
 
     static inline PriceModel model{true, 30};
-    static inline httplib::Server* server = nullptr;
+    static inline LocalServer* server = nullptr;
     static inline std::thread* thread = nullptr;
     static inline int port = 0;
 };
