@@ -218,7 +218,13 @@ class LocalServer::Service {
                 socklen_t length = sizeof address;
                 const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&address), &length,
                                          SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (fd < 0) break;
+                if (fd < 0) {
+                    // Out of descriptors or memory: the waiting connection stays queued, and the
+                    // loop pauses rather than wake at once for it again and again.
+                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    break;
+                }
                 if (Admit(fd)) {
                     // The library takes the socket, and closes it if it cannot serve it.
                     if (MHD_add_connection(daemon_, fd, reinterpret_cast<sockaddr*>(&address),
