@@ -1,20 +1,10 @@
 #include "HttpExchange.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "Text.h"
 
 namespace quotelark::quoteserver {
-
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 bool HttpRequest::HasParam(std::string_view name) const {
     return std::any_of(params.begin(), params.end(),
@@ -30,7 +20,7 @@ std::string HttpRequest::Param(std::string_view name) const {
 
 std::string HttpRequest::Header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (SameName(key, name)) return value;
+        if (SameButCase(key, name)) return value;
     }
     return {};
 }
@@ -38,7 +28,7 @@ std::string HttpRequest::Header(std::string_view name) const {
 void HttpResponse::SetHeader(const std::string& name, const std::string& value) {
     headers.erase(
         std::remove_if(headers.begin(), headers.end(),
-                       [&name](const auto& header) { return SameName(header.first, name); }),
+                       [&name](const auto& header) { return SameButCase(header.first, name); }),
         headers.end());
     headers.emplace_back(name, value);
 }

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -21,6 +20,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "Text.h"
 
 namespace quotelark::quoteserver {
 
@@ -41,13 +42,6 @@ constexpr std::size_t kLimitSlack = 64;
 // How long a connection told 503 is given to read it and close before it is closed anyway.
 constexpr auto kTurnAwayLinger = std::chrono::seconds(2);
 constexpr char kTurnAwayBody[] = "The local quote server is busy; try again in a moment.\n";
-
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Whole seconds, at least one: the library's timeouts are in seconds.
 unsigned int Seconds(std::chrono::milliseconds time) {
@@ -84,7 +78,7 @@ bool IsOwnHost(std::string_view host, int port) {
         return false;
     }
     const std::string_view name = host.substr(0, host.size() - suffix.size());
-    return name == "127.0.0.1" || name == "[::1]" || SameText(name, "localhost");
+    return name == "127.0.0.1" || name == "[::1]" || SameButCase(name, "localhost");
 }
 
 class LocalServer::Service {

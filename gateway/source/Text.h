@@ -2,6 +2,7 @@
 // Small pieces of arithmetic and text that the sources, the simulation and the charts share.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quotelark::quoteserver {
 
@@ -10,6 +11,9 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b);
 
 // The text in capitals, byte by byte (ASCII letters only).
 std::string UpperCase(std::string text);
+
+// Whether two texts are the same but for the case of their letters: header names, host names.
+bool SameButCase(std::string_view a, std::string_view b);
 
 // A price with the given number of decimals (2 when negative), with no thousands separator:
 // "1234.50".
