@@ -169,7 +169,8 @@ void StatusNotifierTray::Disconnect(Entry& entry) {
 bool StatusNotifierTray::Names(const Entry& entry, const QString& name) {
     // KDE's watcher and waybar's say ":1.42/StatusNotifierItem", GNOME's
     // ":1.42@/StatusNotifierItem".
-    const QString bus = name.left(name.indexOf(QRegularExpression(QStringLiteral("[/@]"))));
+    static const QRegularExpression kAfterBus(QStringLiteral("[/@]"));
+    const QString bus = name.left(name.indexOf(kAfterBus));
     return !bus.isEmpty() && bus == entry.connection.baseService();
 }
 
