@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Builds Quotelark for 64-bit Windows on Debian (mingw-w64, cross) into build-windows/ and runs
+# its tests under wine:
+#
+#   build-windows/bin       the program folder as Windows users get it: quotelark.exe,
+#                           quotelark-quoteserver.exe, quotelark-splash.exe, the DLLs they load,
+#                           Qt's plugins (platforms/, imageformats/, styles/, tls/), the pictures
+#   build-windows/native    the build machine's own icon builder, which draws the pictures
+#
+#   scripts/windows.sh [--no-tests] [--jobs N]
+#
+# The SDK (Qt and the libraries, for Windows) comes from scripts/windows-sdk.sh, built once per
+# recipe into a cache outside the clone. The installer is made by packaging/windows/make-installer.sh
+# when it is there. QUOTELARK_JOBS sets the parallelism of this build and its tests (default 4).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build="$root/build-windows"
+jobs="${QUOTELARK_JOBS:-4}"
+run_tests=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --no-tests) run_tests=0 ;;
+    --jobs)
+        jobs=$2
+        shift
+        ;;
+    *)
+        echo "windows.sh: unknown option $1" >&2
+        exit 2
+        ;;
+    esac
+    shift
+done
+say() { echo "windows.sh: $*"; }
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+
+# ---- the packages: the cross compiler, wine for the tests, NSIS for the installer, apt-get
+# source's tools for the SDK, and the build machine's Qt for the icon builder and Qt's tools
+packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    wine wine64 nsis dpkg-dev
+    cmake ninja-build make pkg-config ccache xz-utils
+    g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+    nlohmann-json3-dev libcpp-httplib-dev googletest
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    say "installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# ---- the SDK
+step=$SECONDS
+sdk="$(scripts/windows-sdk.sh | tail -n1)"
+[ -f "$sdk/recipe-hash" ] || {
+    say "no SDK in $sdk"
+    exit 1
+}
+say "SDK: $sdk ($((SECONDS - step)) s)"
+
+# ---- the native icon builder
+step=$SECONDS
+cmake -S tools/iconbuilder -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/native" --parallel "$jobs" --target quotelark-iconbuilder >/dev/null
+iconbuilder="$(find "$build/native" -name quotelark-iconbuilder -type f -perm -u+x | head -n1)"
+say "native icon builder: $iconbuilder ($((SECONDS - step)) s)"
+
+# ---- the cross build
+step=$SECONDS
+cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DQUOTELARK_WINDOWS_SDK="$sdk" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQUOTELARK_ICONBUILDER="$iconbuilder" \
+    -DQUOTELARK_BENCHMARKS=OFF \
+    -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 || {
+    tail -n 40 "$build.configure.log"
+    say "configure failed (log: $build.configure.log)"
+    exit 1
+}
+cmake --build "$build" --parallel "$jobs"
+say "built ($((SECONDS - step)) s)"
+
+# ---- the program folder: the DLLs the programs load and Qt's plugins beside them
+# (found by their imports, from the SDK's and the compiler's folders; Windows' own are not there).
+deploy() {
+    local bin=$1 cxx=x86_64-w64-mingw32-g++-posix
+    local dirs=("$sdk/bin") dll dir
+    for dll in libstdc++-6.dll libwinpthread-1.dll; do
+        dirs+=("$(dirname "$("$cxx" -print-file-name="$dll")")")
+    done
+    local plugins=(platforms/qwindows.dll imageformats/qico.dll imageformats/qgif.dll
+        imageformats/qjpeg.dll styles/qwindowsvistastyle.dll tls/qschannelbackend.dll
+        tls/qcertonlybackend.dll)
+    local queue=("$bin"/*.exe) plugin
+    for plugin in "${plugins[@]}"; do
+        mkdir -p "$bin/$(dirname "$plugin")"
+        cp -u "$sdk/plugins/$plugin" "$bin/$plugin"
+        queue+=("$bin/$plugin")
+    done
+    local i=0 file found
+    while [ $i -lt ${#queue[@]} ]; do
+        file=${queue[$i]}
+        i=$((i + 1))
+        for dll in $(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+            [ -z "$(find "$bin" -maxdepth 1 -iname "$dll" | head -n1)" ] || continue
+            found=""
+            for dir in "${dirs[@]}"; do
+                found="$(find "$dir" -maxdepth 1 -iname "$dll" | head -n1)"
+                [ -z "$found" ] || break
+            done
+            [ -n "$found" ] || continue # one of Windows' own
+            cp -u "$found" "$bin/"
+            queue+=("$bin/$(basename "$found")")
+        done
+    done
+}
+deploy "$build/bin"
+say "program folder: $build/bin ($(find "$build/bin" -iname '*.dll' | wc -l) DLLs)"
+
+# ---- the installer
+if [ -x packaging/windows/make-installer.sh ]; then
+    packaging/windows/make-installer.sh "$build"
+fi
+
+# ---- the tests, under wine
+if [ "$run_tests" = 1 ]; then
+    step=$SECONDS
+    (cd "$build" && ctest -j"$jobs" --output-on-failure)
+    say "tests ran ($((SECONDS - step)) s)"
+fi

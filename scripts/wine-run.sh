@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine64 as the tests of the Windows build need it, like env(1):
+#
+#   wine-run.sh [--prefix DIR] [--dll-path DIR]... [VAR=value]... program.exe [argument]...
+#
+# --prefix     the wine prefix (default: $QUOTELARK_WINEPREFIX, else ~/.cache/quotelark/wine);
+#              made on first use and checked, made once more when it came out incomplete
+# --dll-path   a folder of DLLs the program loads (Qt's, the compiler's runtime), put on the
+#              program's PATH
+# VAR=value    set for the program; a value that is an absolute path of this machine is given
+#              as the same file seen from Windows (Z:/...)
+#
+# Wine keeps every QT_* variable of the calling environment from Windows programs and gives
+# them WINEQT_* as QT_* instead: QT_* variables (given here or inherited) are passed that way.
+# Wine's own chatter is off (WINEDEBUG=-all) unless WINEDEBUG is set.
+set -euo pipefail
+
+prefix="${QUOTELARK_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/quotelark/wine}"
+dll_dirs=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --prefix)
+        prefix=$2
+        shift 2
+        ;;
+    --dll-path)
+        dll_dirs+=("$2")
+        shift 2
+        ;;
+    *) break ;;
+    esac
+done
+
+# An absolute path of this machine as Windows sees it: wine maps / to Z:.
+windows_path() {
+    case "$1" in
+    /*) printf 'Z:%s' "$1" ;;
+    *) printf '%s' "$1" ;;
+    esac
+}
+
+# export_for_windows VAR value
+export_for_windows() {
+    local name=$1 value
+    value="$(windows_path "$2")"
+    case "$name" in
+    QT_*)
+        unset "$name"
+        export "WINE$name=$value"
+        ;;
+    *) export "$name=$value" ;;
+    esac
+}
+
+# What this script inherited: QT_* goes over as WINEQT_*.
+while IFS='=' read -r name _; do
+    case "$name" in
+    QT_*) export_for_windows "$name" "${!name}" ;;
+    esac
+done < <(env | grep -E '^QT_[A-Za-z0-9_]*=' || true)
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+    [A-Za-z_]*=*)
+        export_for_windows "${1%%=*}" "${1#*=}"
+        shift
+        ;;
+    *) break ;;
+    esac
+done
+[ $# -gt 0 ] || {
+    echo "wine-run.sh: no program given" >&2
+    exit 2
+}
+
+export WINEPREFIX="$prefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko: their installers would ask on a prefix's first start.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEARCH=win64
+# Debian puts wine64 itself out of PATH and /usr/bin/wine picks it for 64-bit programs.
+if command -v wine64 >/dev/null; then
+    wine=wine64
+elif [ -x /usr/lib/wine/wine64 ]; then
+    wine=/usr/lib/wine/wine64
+else
+    wine=wine
+fi
+# The tests start many short programs: the wine server stays a while between them.
+wine_server_linger=30
+
+prefix_works() {
+    [ -d "$prefix/drive_c/windows/system32" ] &&
+        [ -f "$prefix/system.reg" ] &&
+        [ "$("$wine" cmd /c echo ok 2>/dev/null | tr -d '\r')" = ok ]
+}
+
+make_prefix() {
+    rm -rf "$prefix"
+    mkdir -p "$prefix"
+    wineboot -u >/dev/null 2>&1 || true
+    wineserver -w || true
+}
+
+# One prefix is made at a time (ctest starts tests in parallel); a made prefix is marked.
+mkdir -p "$(dirname "$prefix")"
+(
+    flock 9
+    if [ ! -f "$prefix/.quotelark-checked" ]; then
+        make_prefix
+        if ! prefix_works; then
+            echo "wine-run.sh: the wine prefix $prefix came out incomplete; making it again" >&2
+            make_prefix
+            prefix_works || {
+                echo "wine-run.sh: no working wine prefix in $prefix" >&2
+                exit 1
+            }
+        fi
+        touch "$prefix/.quotelark-checked"
+    fi
+) 9>"$prefix.lock"
+
+if [ ${#dll_dirs[@]} -gt 0 ]; then
+    winepath=""
+    for dir in "${dll_dirs[@]}"; do
+        winepath="${winepath:+$winepath;}$(windows_path "$dir")"
+    done
+    export WINEPATH="$winepath${WINEPATH:+;$WINEPATH}"
+fi
+
+wineserver -p"$wine_server_linger" 2>/dev/null || true
+exec "$wine" "$@"
