@@ -6,7 +6,8 @@
 #                  the ico, gif and jpeg image plugins, the Windows styles
 #   curl 7.88      with Schannel
 #   libmicrohttpd 0.9.75, giflib 5.2.1, GoogleTest and GoogleMock
-#   nlohmann-json and cpp-httplib, header-only, copied from the build machine's packages
+#   cpp-httplib 0.11.4 (its single header; Debian's own package splits it into a library)
+#   nlohmann-json, header-only, copied from the build machine's package
 # The host's Qt 6.4.2 tools (moc, rcc, uic in /usr/lib/qt6/libexec) serve the cross build.
 #
 # The SDK lands in a cache folder outside the clone, named by a hash of this recipe (this
@@ -33,6 +34,7 @@ qt_version=6.4.2
 curl_version=7.88.1
 mhd_version=0.9.75
 gif_version=5.2.1
+httplib_version=0.11.4
 
 cache="${QUOTELARK_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quotelark}"
 shared_dir="$root/../shared/windows-sdk"
@@ -51,7 +53,7 @@ sudo=""
 install_packages() {
     local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
         dpkg-dev cmake ninja-build make pkg-config xz-utils
-        nlohmann-json3-dev libcpp-httplib-dev googletest)
+        nlohmann-json3-dev googletest)
     local missing=() p
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -69,7 +71,7 @@ recipe() {
     cat "$self" "$toolchain"
     echo "compiler: $("$triple-g++-posix" --version 2>/dev/null | head -n1 || echo none)"
     local p
-    for p in mingw-w64-x86-64-dev gcc-mingw-w64-x86-64-posix nlohmann-json3-dev libcpp-httplib-dev googletest; do
+    for p in mingw-w64-x86-64-dev gcc-mingw-w64-x86-64-posix nlohmann-json3-dev googletest; do
         echo "$p: $(package_version "$p")"
     done
 }
@@ -125,7 +127,7 @@ build_qt() {
             "${launcher[@]}" \
             -schannel -no-openssl -no-dbus -no-icu -no-opengl -no-pch \
             -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype \
-            -no-feature-tabletevent -no-feature-networklistmanager \
+            -no-feature-tabletevent -no-feature-networklistmanager -no-feature-direct2d \
             -no-feature-sql -no-feature-xml -no-feature-printsupport -no-feature-concurrent \
             -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
             -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -219,14 +221,15 @@ build_googletest() {
 
 # The header-only libraries, with the CMake package and pkg-config file the project looks for.
 copy_header_libraries() {
-    local inc="$stage$prefix/include"
+    local inc="$stage$prefix/include" httplib
     mkdir -p "$inc" "$stage$prefix/share/cmake" "$stage$prefix/lib/pkgconfig"
     cp -r /usr/include/nlohmann "$inc/"
     cp -r /usr/share/cmake/nlohmann_json "$stage$prefix/share/cmake/"
     # Its CMake files name /usr/include: point them at the SDK's copy, relative to themselves.
     sed -i 's|"/usr/include"|"${CMAKE_CURRENT_LIST_DIR}/../../../include"|g; s|/usr/include|${CMAKE_CURRENT_LIST_DIR}/../../../include|g' \
         "$stage$prefix"/share/cmake/nlohmann_json/*.cmake
-    cp /usr/include/httplib.h "$inc/"
+    httplib="$(cd "$work" && fetch cpp-httplib "$httplib_version")"
+    cp "$httplib/httplib.h" "$inc/"
     cat >"$stage$prefix/lib/pkgconfig/cpp-httplib.pc" <<EOF
 prefix=\${pcfiledir}/../..
 includedir=\${prefix}/include
@@ -244,16 +247,29 @@ EOF
 make_relocatable() {
     local pc
     for pc in "$stage$prefix"/lib/pkgconfig/*.pc; do
+        grep -q "^prefix=" "$pc" || sed -i "1i prefix=$prefix" "$pc"
         sed -i "s|^prefix=$prefix\$|prefix=\${pcfiledir}/../..|" "$pc"
         sed -i "s|$prefix|\${prefix}|g; s|^prefix=\${prefix}|prefix=\${pcfiledir}/../..|" "$pc"
     done
     find "$stage$prefix" -name '*.la' -delete
 }
 
+# Work folders of builds that were cut off (their process is gone) are removed.
+remove_stale_work() {
+    local dir pid
+    for dir in "$cache"/.windows-sdk-*.build.* "$cache"/.windows-sdk-*.unpack.*; do
+        [ -d "$dir" ] || continue
+        pid="$(cat "$dir/pid" 2>/dev/null || true)"
+        [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && continue
+        rm -rf "$dir"
+    done
+}
+
 build_sdk() {
-    local work
     mkdir -p "$cache"
+    remove_stale_work
     work="$(mktemp -d "$cache/.windows-sdk-$hash.build.XXXXXX")"
+    echo $$ >"$work/pid"
     stage="$work/stage"
     say "building $prefix (in $work, $jobs jobs)"
     local started=$SECONDS
@@ -292,6 +308,7 @@ unpack_shared() {
     [ -f "$pack" ] || return 1
     mkdir -p "$cache"
     work="$(mktemp -d "$cache/.windows-sdk-$hash.unpack.XXXXXX")"
+    echo $$ >"$work/pid"
     say "unpacking $pack"
     if ! tar -xJf "$pack" -C "$work" || [ "$(cat "$work/windows-sdk-$hash/recipe-hash" 2>/dev/null)" != "$hash" ]; then
         rm -rf "$work"

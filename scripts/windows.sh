@@ -74,15 +74,16 @@ say "native icon builder: $iconbuilder ($((SECONDS - step)) s)"
 
 # ---- the cross build
 step=$SECONDS
+mkdir -p "$build"
 cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DQUOTELARK_WINDOWS_SDK="$sdk" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQUOTELARK_ICONBUILDER="$iconbuilder" \
     -DQUOTELARK_BENCHMARKS=OFF \
-    -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 || {
-    tail -n 40 "$build.configure.log"
-    say "configure failed (log: $build.configure.log)"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >"$build/configure.log" 2>&1 || {
+    tail -n 40 "$build/configure.log"
+    say "configure failed (log: $build/configure.log)"
     exit 1
 }
 cmake --build "$build" --parallel "$jobs"
