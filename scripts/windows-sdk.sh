@@ -65,10 +65,11 @@ install_packages() {
     fi
 }
 
-# ---- the recipe's hash: what decides the SDK's content
+# ---- the recipe's hash: what decides the SDK's content (this script and the toolchain file
+# without their comment lines, so that a comment changed builds nothing again)
 package_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo none; }
 recipe() {
-    cat "$self" "$toolchain"
+    grep -hv '^[[:space:]]*#' "$self" "$toolchain"
     echo "compiler: $("$triple-g++-posix" --version 2>/dev/null | head -n1 || echo none)"
     local p
     for p in mingw-w64-x86-64-dev gcc-mingw-w64-x86-64-posix nlohmann-json3-dev googletest; do
@@ -114,6 +115,11 @@ fetch() {
 }
 
 # ---- the build proper: everything installs into "$stage$prefix"
+#
+# qtbase for Windows, with the host's Qt tools. Left out: the tablet support (Debian's source
+# drops the wintab header it needs), the network list manager (its configure test fails against
+# mingw-w64 10's headers), and the modules Quotelark does not use. Direct2D stays: the
+# DirectWrite font database of the windows plugin is built with it.
 build_qt() {
     local src
     src="$(fetch qt6-base "$qt_version")"
@@ -127,7 +133,7 @@ build_qt() {
             "${launcher[@]}" \
             -schannel -no-openssl -no-dbus -no-icu -no-opengl -no-pch \
             -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype \
-            -no-feature-tabletevent -no-feature-networklistmanager -no-feature-direct2d \
+            -no-feature-tabletevent -no-feature-networklistmanager \
             -no-feature-sql -no-feature-xml -no-feature-printsupport -no-feature-concurrent \
             -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
             -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

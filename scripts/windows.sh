@@ -69,7 +69,7 @@ say "SDK: $sdk ($((SECONDS - step)) s)"
 step=$SECONDS
 cmake -S tools/iconbuilder -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/native" --parallel "$jobs" --target quotelark-iconbuilder >/dev/null
-iconbuilder="$(find "$build/native" -name quotelark-iconbuilder -type f -perm -u+x | head -n1)"
+iconbuilder="$build/native/tools/quotelark-iconbuilder"
 say "native icon builder: $iconbuilder ($((SECONDS - step)) s)"
 
 # ---- the cross build
