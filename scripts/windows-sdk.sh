@@ -15,8 +15,8 @@
 #   ${QUOTELARK_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quotelark}/windows-sdk-<hash>
 # It is built again only when the recipe changes. Each build happens in a temporary folder
 # beside it and is moved into place whole, so a build that was cut off is never taken for one.
-# A packed SDK of the same recipe in ../shared/windows-sdk/ (beside the clone) is unpacked
-# instead of building.
+# A packed SDK of the same recipe in ../shared/windows-sdk/ (beside the clone; or in
+# $QUOTELARK_SDK_SHARED) is unpacked instead of building.
 #
 #   scripts/windows-sdk.sh                 build (or unpack) unless already there; print the prefix
 #   scripts/windows-sdk.sh --print-prefix  print the prefix this recipe gives, change nothing
@@ -37,7 +37,7 @@ gif_version=5.2.1
 httplib_version=0.11.4
 
 cache="${QUOTELARK_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quotelark}"
-shared_dir="$root/../shared/windows-sdk"
+shared_dir="${QUOTELARK_SDK_SHARED:-$root/../shared/windows-sdk}"
 jobs="${QUOTELARK_SDK_JOBS:-$(nproc)}"
 
 say() { echo "windows-sdk: $*" >&2; }
