@@ -36,6 +36,11 @@ if(CMAKE_CROSSCOMPILING)
     foreach(dir IN LISTS QUOTELARK_WINDOWS_DLL_DIRS)
         list(APPEND QUOTELARK_TEST_LAUNCHER --dll-path ${dir})
     endforeach()
+    # The program folder holds the windows platform plugin only; the tests' offscreen one, and
+    # the programs they start (the splash helper), find theirs in the SDK.
+    if(QUOTELARK_WINDOWS_SDK)
+        list(APPEND QUOTELARK_TEST_LAUNCHER QT_PLUGIN_PATH=${QUOTELARK_WINDOWS_SDK}/plugins)
+    endif()
     if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
         set(CMAKE_CROSSCOMPILING_EMULATOR ${QUOTELARK_TEST_LAUNCHER})
     endif()

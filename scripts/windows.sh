@@ -75,7 +75,10 @@ say "native icon builder: $iconbuilder ($((SECONDS - step)) s)"
 # ---- the cross build
 step=$SECONDS
 mkdir -p "$build"
-cmake -S . -B "$build" -G Ninja \
+# Another SDK (its recipe changed): configured afresh, as the found packages are cached.
+fresh=()
+[ "$(cat "$build/sdk-prefix" 2>/dev/null)" = "$sdk" ] || fresh=(--fresh)
+cmake "${fresh[@]}" -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DQUOTELARK_WINDOWS_SDK="$sdk" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -86,6 +89,7 @@ cmake -S . -B "$build" -G Ninja \
     say "configure failed (log: $build/configure.log)"
     exit 1
 }
+echo "$sdk" >"$build/sdk-prefix"
 cmake --build "$build" --parallel "$jobs"
 say "built ($((SECONDS - step)) s)"
 
@@ -101,9 +105,11 @@ deploy() {
         imageformats/qjpeg.dll styles/qwindowsvistastyle.dll tls/qschannelbackend.dll
         tls/qcertonlybackend.dll)
     local queue=("$bin"/*.exe) plugin
+    # Laid anew each time: nothing of an older SDK stays.
+    rm -rf "$bin"/*.dll "$bin"/platforms "$bin"/imageformats "$bin"/styles "$bin"/tls
     for plugin in "${plugins[@]}"; do
         mkdir -p "$bin/$(dirname "$plugin")"
-        cp -u "$sdk/plugins/$plugin" "$bin/$plugin"
+        cp "$sdk/plugins/$plugin" "$bin/$plugin"
         queue+=("$bin/$plugin")
     done
     local i=0 file found
@@ -118,7 +124,9 @@ deploy() {
                 [ -z "$found" ] || break
             done
             [ -n "$found" ] || continue # one of Windows' own
-            cp -u "$found" "$bin/"
+            cp "$found" "$bin/"
+            # Debian's runtime DLLs carry their debugging information: not for users.
+            x86_64-w64-mingw32-strip --strip-unneeded "$bin/$(basename "$found")"
             queue+=("$bin/$(basename "$found")")
         done
     done

@@ -92,17 +92,18 @@ wine_server_linger=30
 prefix_works() {
     [ -d "$prefix/drive_c/windows/system32" ] &&
         [ -f "$prefix/system.reg" ] &&
-        [ "$("$wine" cmd /c echo ok 2>/dev/null | tr -d '\r')" = ok ]
+        [ "$("$wine" cmd /c echo ok </dev/null 2>/dev/null 9>&- | tr -d '\r')" = ok ]
 }
 
 make_prefix() {
     rm -rf "$prefix"
     mkdir -p "$prefix"
-    wineboot -u >/dev/null 2>&1 || true
-    wineserver -w || true
+    wineboot -u </dev/null >/dev/null 2>&1 9>&- || true
+    wineserver -w 9>&- || true
 }
 
-# One prefix is made at a time (ctest starts tests in parallel); a made prefix is marked.
+# One prefix is made at a time (ctest starts tests in parallel); a made prefix is marked. Wine's
+# processes live on after the lock is let go: they do not get its descriptor.
 mkdir -p "$(dirname "$prefix")"
 (
     flock 9
@@ -128,5 +129,22 @@ if [ ${#dll_dirs[@]} -gt 0 ]; then
     export WINEPATH="$winepath${WINEPATH:+;$WINEPATH}"
 fi
 
-wineserver -p"$wine_server_linger" 2>/dev/null || true
+# Wine's own background programs (services, device drivers) start with the first program of a
+# session and inherit its output: a caller that reads the output to its end (ctest listing the
+# tests) would wait for them. So the session is started here, its output going nowhere, and
+# the program comes after; the server stays a while after the last program.
+server_running() {
+    local pid
+    for pid in $(pgrep -x wineserver64) $(pgrep -x wineserver); do
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix" && return 0
+    done
+    return 1
+}
+(
+    flock 9
+    if ! server_running; then
+        wineserver -p"$wine_server_linger" </dev/null >/dev/null 2>&1 9>&- || true
+        "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    fi
+) 9>"$prefix.lock"
 exec "$wine" "$@"
