@@ -5,7 +5,8 @@
 #   qtbase 6.4.2   Core, Gui, Widgets, Network (Schannel), Test; the windows platform plugin,
 #                  the ico, gif and jpeg image plugins, the Windows styles
 #   curl 7.88      with Schannel
-#   libmicrohttpd 0.9.75, giflib 5.2.1, GoogleTest and GoogleMock
+#   libmicrohttpd 0.9.75 (with gateway/server/windows/libmicrohttpd-0.9.75-*.patch, where there
+#                  are such fixes), giflib 5.2.1, GoogleTest and GoogleMock
 #   cpp-httplib 0.11.4 (its single header; Debian's own package splits it into a library)
 #   nlohmann-json, header-only, copied from the build machine's package
 # The host's Qt 6.4.2 tools (moc, rcc, uic in /usr/lib/qt6/libexec) serve the cross build.
@@ -36,6 +37,11 @@ mhd_version=0.9.75
 gif_version=5.2.1
 httplib_version=0.11.4
 
+# Fixes the project needs in a library's Windows build, applied to its source (patch -p1).
+shopt -s nullglob
+mhd_patches=("$root"/gateway/server/windows/libmicrohttpd-"$mhd_version"-*.patch)
+shopt -u nullglob
+
 cache="${QUOTELARK_SDK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quotelark}"
 shared_dir="${QUOTELARK_SDK_SHARED:-$root/../shared/windows-sdk}"
 jobs="${QUOTELARK_SDK_JOBS:-$(nproc)}"
@@ -52,7 +58,7 @@ sudo=""
 # ---- the packages the build needs
 install_packages() {
     local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-        dpkg-dev cmake ninja-build make pkg-config xz-utils
+        dpkg-dev patch cmake ninja-build make pkg-config xz-utils
         nlohmann-json3-dev googletest)
     local missing=() p
     for p in "${packages[@]}"; do
@@ -70,6 +76,7 @@ install_packages() {
 package_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo none; }
 recipe() {
     grep -hv '^[[:space:]]*#' "$self" "$toolchain"
+    [ ${#mhd_patches[@]} -eq 0 ] || cat "${mhd_patches[@]}"
     echo "compiler: $("$triple-g++-posix" --version 2>/dev/null | head -n1 || echo none)"
     local p
     for p in mingw-w64-x86-64-dev gcc-mingw-w64-x86-64-posix nlohmann-json3-dev googletest; do
@@ -184,6 +191,11 @@ build_curl() {
 build_microhttpd() {
     local src
     src="$(fetch libmicrohttpd "$mhd_version")"
+    local fix
+    for fix in "${mhd_patches[@]}"; do
+        patch -p1 -d "$src" <"$fix" >/dev/null || die "libmicrohttpd: $fix does not apply"
+        say "libmicrohttpd: applied $(basename "$fix")"
+    done
     autotools "$src" --disable-https --disable-doc --disable-examples --disable-curl \
         --enable-shared --disable-static
     say "libmicrohttpd $mhd_version built"
