@@ -142,6 +142,10 @@ fi
 # ---- the tests, under wine
 if [ "$run_tests" = 1 ]; then
     step=$SECONDS
-    (cd "$build" && ctest -j"$jobs" --output-on-failure)
+    status=0
+    (cd "$build" && ctest -j"$jobs" --output-on-failure) || status=$?
+    # The tests' wine server and its programs are not left running.
+    WINEPREFIX="$build/wine" wineserver -k 2>/dev/null || true
     say "tests ran ($((SECONDS - step)) s)"
+    exit $status
 fi

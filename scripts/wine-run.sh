@@ -86,8 +86,9 @@ elif [ -x /usr/lib/wine/wine64 ]; then
 else
     wine=wine
 fi
-# The tests start many short programs: the wine server stays a while between them.
-wine_server_linger=30
+# The tests start many short programs: the wine server stays a while between them (a program
+# that connects just as the server ends would fail), a minute after the last.
+wine_server_linger=60
 
 prefix_works() {
     [ -d "$prefix/drive_c/windows/system32" ] &&
@@ -96,6 +97,7 @@ prefix_works() {
 }
 
 make_prefix() {
+    [ ! -d "$prefix" ] || wineserver -k </dev/null >/dev/null 2>&1 9>&- || true
     rm -rf "$prefix"
     mkdir -p "$prefix"
     wineboot -u </dev/null >/dev/null 2>&1 9>&- || true
@@ -117,6 +119,7 @@ mkdir -p "$(dirname "$prefix")"
                 exit 1
             }
         fi
+        wineserver -w 9>&- || true
         touch "$prefix/.quotelark-checked"
     fi
 ) 9>"$prefix.lock"
