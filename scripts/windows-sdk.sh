@@ -203,7 +203,7 @@ build_microhttpd() {
 
 # giflib ships a plain Makefile for Unix: its seven C files make a static library here.
 build_giflib() {
-    local src obj=()
+    local src
     src="$(fetch giflib "$gif_version")"
     (
         cd "$src"
@@ -304,6 +304,8 @@ build_sdk() {
     make_relocatable
     cp "$toolchain" "$stage$prefix/mingw-w64-x86_64.cmake"
     recipe >"$stage$prefix/recipe.txt"
+    # The Debian source packages it was built from, with their revisions.
+    (cd "$work" && ls -- *.dsc) >"$stage$prefix/sources.txt"
     echo "$hash" >"$stage$prefix/recipe-hash"
     finish "$stage$prefix" "$work"
     say "built in $((SECONDS - started)) s"
@@ -322,7 +324,8 @@ finish() {
 pack_name() { echo "windows-sdk-$hash.tar.xz"; }
 
 unpack_shared() {
-    local pack="$shared_dir/$(pack_name)" work
+    local pack work
+    pack="$shared_dir/$(pack_name)"
     [ -f "$pack" ] || return 1
     mkdir -p "$cache"
     work="$(mktemp -d "$cache/.windows-sdk-$hash.unpack.XXXXXX")"
@@ -337,9 +340,9 @@ unpack_shared() {
 }
 
 pack() {
-    local dir=$1
+    local dir=$1 tmp
     mkdir -p "$dir"
-    local tmp="$dir/.$(pack_name).$$"
+    tmp="$dir/.$(pack_name).$$"
     tar -C "$cache" -cf - "windows-sdk-$hash" | xz -T"$jobs" -6 >"$tmp"
     mv -f "$tmp" "$dir/$(pack_name)"
     say "packed into $dir/$(pack_name) ($(du -h "$dir/$(pack_name)" | cut -f1))"
