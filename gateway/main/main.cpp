@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
                  : options.frozen ? " (prices frozen)"
                                   : "");
 
-    end.Watch(options.endWithStdin, [&server] { server.Stop(); }, WriteLine);
+    const auto stop = [&server] { server.Stop(); };
+    end.Watch(options.endWithStdin, stop, WriteLine);
     bool served = server.ListenAfterBind();
     if (!served) std::fprintf(stderr, "quotelark-quoteserver: the server stopped unexpectedly\n");
     end.Finish();

@@ -37,8 +37,8 @@ class Listener {
   public:
     // Offered each new connection (non-blocking) with its peer's address; true when it has taken
     // the socket, which is then its own to close, false when it has no room for it.
-    using Offer = std::function<bool(SocketHandle socket, const sockaddr* peer,
-                                     std::size_t peerLength)>;
+    using Offer =
+        std::function<bool(SocketHandle socket, const sockaddr* peer, std::size_t peerLength)>;
 
     Listener();
     ~Listener();

@@ -18,9 +18,9 @@ inline constexpr std::size_t kMaxRequestLine = 8 * 1024;
 
 // The sizes of a request's head as it has come in.
 struct RequestHead {
-    std::size_t line = 0;     // the request line
-    std::size_t head = 0;     // request line and headers
-    std::size_t longest = 0;  // the longest header line
+    std::size_t line = 0;                             // the request line
+    std::size_t head = 0;                             // request line and headers
+    std::size_t longest = 0;                          // the longest header line
     std::optional<unsigned long long> announcedBody;  // Content-Length, when it has one
 };
 

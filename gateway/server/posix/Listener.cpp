@@ -77,10 +77,9 @@ int Listener::Bind(const std::string& host, int port) {
     // so a second server on a port in use fails instead of splitting the requests with the
     // first.
     int yes = 1;
-    const bool bound = fd >= 0 &&
-                       ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
-                       ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 &&
-                       ::listen(fd, SOMAXCONN) == 0;
+    const bool bound =
+        fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
+        ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0;
     ::freeaddrinfo(found);
     if (!bound) {
         if (fd >= 0) ::close(fd);

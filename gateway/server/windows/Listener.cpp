@@ -28,8 +28,8 @@ bool WinsockStarted() {
 
 // A socket that child processes do not inherit.
 SOCKET NewSocket(int family) {
-    return ::WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED |
-                                                                          WSA_FLAG_NO_HANDLE_INHERIT);
+    return ::WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                        WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
 }
 
 bool MakeNonBlocking(SOCKET socket) {
@@ -56,13 +56,12 @@ bool SocketPair(SOCKET& reading, SOCKET& writing) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof address;
     BOOL exclusive = TRUE;
-    bool made =
-        listening != INVALID_SOCKET &&
-        ::setsockopt(listening, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
-                     reinterpret_cast<const char*>(&exclusive), sizeof exclusive) == 0 &&
-        ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(listening, 1) == 0 &&
-        ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    bool made = listening != INVALID_SOCKET &&
+                ::setsockopt(listening, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                             reinterpret_cast<const char*>(&exclusive), sizeof exclusive) == 0 &&
+                ::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(listening, 1) == 0 &&
+                ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     if (made) writing = NewSocket(AF_INET);
     made = made && writing != INVALID_SOCKET &&
            ::connect(writing, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
@@ -212,8 +211,7 @@ void Listener::AcceptUntilStopped(const Offer& offer, const TurnAway& turnAway) 
                 // The answer fits a new socket's buffer; the client's request, if it has sent
                 // one, is read and dropped until it closes, so that it is not reset before it
                 // has read the answer.
-                ::send(socket, turnAway.answer.data(), static_cast<int>(turnAway.answer.size()),
-                       0);
+                ::send(socket, turnAway.answer.data(), static_cast<int>(turnAway.answer.size()), 0);
                 ::shutdown(socket, SD_SEND);
                 turnedAway.push_back({socket, Clock::now() + turnAway.linger});
             } else {

@@ -24,8 +24,8 @@ LoopbackConnection::LoopbackConnection(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     socket_ = static_cast<std::uintptr_t>(fd);
     sockaddr_in address = Loopback(port);
-    connected_ = fd >= 0 &&
-                 ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    connected_ =
+        fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
 LoopbackConnection::~LoopbackConnection() { ::close(static_cast<int>(socket_)); }

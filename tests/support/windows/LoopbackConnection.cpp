@@ -101,7 +101,8 @@ FullLoopbackListener::FullLoopbackListener() {
 
 FullLoopbackListener::~FullLoopbackListener() {
     for (std::uintptr_t socket : {filler_, listener_}) {
-        if (static_cast<SOCKET>(socket) != INVALID_SOCKET) ::closesocket(static_cast<SOCKET>(socket));
+        if (static_cast<SOCKET>(socket) != INVALID_SOCKET)
+            ::closesocket(static_cast<SOCKET>(socket));
     }
 }
 
