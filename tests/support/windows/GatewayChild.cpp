@@ -61,7 +61,8 @@ GatewayChild::GatewayChild(const std::vector<std::string>& args)
     startup.hStdOutput = childOutput;
     startup.hStdError = discard;
     std::string commandLine;
-    for (const std::string& arg : args) commandLine += (commandLine.empty() ? "" : " ") + Quoted(arg);
+    for (const std::string& arg : args)
+        commandLine += (commandLine.empty() ? "" : " ") + Quoted(arg);
     PROCESS_INFORMATION started{};
     if (CreateProcessA(args[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started)) {
@@ -82,8 +83,7 @@ GatewayChild::GatewayChild(const std::vector<std::string>& args)
 }
 
 GatewayChild::~GatewayChild() {
-    if (system_->process != nullptr &&
-        WaitForSingleObject(system_->process, 0) == WAIT_TIMEOUT) {
+    if (system_->process != nullptr && WaitForSingleObject(system_->process, 0) == WAIT_TIMEOUT) {
         TerminateProcess(system_->process, 1);
         WaitForSingleObject(system_->process, INFINITE);
     }
@@ -96,8 +96,7 @@ void GatewayChild::CloseInput() { Close(system_->input); }
 
 std::optional<int> GatewayChild::WaitForExit(std::chrono::milliseconds wait) {
     if (system_->process == nullptr ||
-        WaitForSingleObject(system_->process, static_cast<DWORD>(wait.count())) !=
-            WAIT_OBJECT_0) {
+        WaitForSingleObject(system_->process, static_cast<DWORD>(wait.count())) != WAIT_OBJECT_0) {
         return std::nullopt;
     }
     DWORD code = 0;
