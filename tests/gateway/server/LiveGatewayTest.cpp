@@ -416,10 +416,14 @@ TEST_F(LiveGatewayTest, NoStepFollowsOneTheDeadlineEnded) {
                 << asked << " " << step << " when step " << c.step
                 << (c.sent ? " is cut off" : " is not asked");
         }
-        EXPECT_NE(Log().find(c.sent ? " ms, what was left of the lookup's time budget"
-                                    : "not asked: the lookup's time budget is spent"),
-                  std::string::npos)
-            << Log();
+        // Cut off before its connection came about, the step is the no network kind.
+        const std::string log = Log();
+        EXPECT_TRUE(
+            c.sent
+                ? log.find(" ms, what was left of the lookup's time budget") != std::string::npos ||
+                      log.find("no network: no connection within 50 ms") != std::string::npos
+                : log.find("not asked: the lookup's time budget is spent") != std::string::npos)
+            << log;
         // A step not asked is no refusal: the next lookup asks for a cookie at once.
         if (!c.sent && c.step > 1) {
             lateRead = 0;
