@@ -37,8 +37,8 @@ std::string ChangeText(const ChartReading& reading) {
     return (change < 0 ? "-" : "+") + text;
 }
 
-// The failure of a request that did not complete, with what it says of the network and the
-// deadline.
+// The failure of a lookup at this request, with what the request's answer says of the network
+// and the deadline (neither, for one that completed).
 SourceAnswer FailedRequest(const HttpAnswer& answer, std::string why) {
     return SourceAnswer::Failed(std::move(why), answer.unreachable, answer.OutOfTime());
 }
@@ -109,8 +109,8 @@ YahooSource::Renewal YahooSource::RenewSession(int seen, const std::string& symb
         return Renewal::Refused;
     }
     // A step the lookup has no time left for is not asked, whether this check or the HTTPS
-    // client finds so; that is no refusal, so the next lookup may ask at once. (A step cut off
-    // at the deadline is one: a source that hangs is not asked again within the pause.)
+    // client finds so; that is no refusal, so the next lookup may ask at once. A step cut off
+    // at the deadline does count as one: a source that hangs is not asked again within the pause.
     if (TimeIsUp(deadline)) {
         Log(symbol, addresses_.cookie, 0, "not asked: the lookup's time budget is spent");
         return Renewal::OutOfTime;
@@ -297,8 +297,7 @@ SourceAnswer NasdaqSource::LookupWithin(const ShareSymbol& symbol, bool withHist
     }
     if (!problem.empty()) {
         log(infoUrl, info.status, problem);
-        return info.completed ? SourceAnswer::Failed("fallback: " + problem)
-                              : FailedRequest(info, "fallback: " + problem);
+        return FailedRequest(info, "fallback: " + problem);
     }
 
     ShareQuote quote;
