@@ -278,7 +278,8 @@ TEST(RunScriptTest, TheProgramAsksTheGatewayOnThePortTheScriptWasGiven) {
     EXPECT_TRUE(Listens(port));
     const QString output = Output(session);
     EXPECT_TRUE(output.contains(
-        QStringLiteral("http://127.0.0.1:%1/investor/quotes/quotes.asp?Symbol=GB%3ALARK").arg(port)))
+        QStringLiteral("http://127.0.0.1:%1/investor/quotes/quotes.asp?Symbol=GB%3ALARK")
+            .arg(port)))
         << output.toStdString();
     EXPECT_FALSE(output.contains(":8642")) << output.toStdString();
     ExitThroughTheMenu(session);
