@@ -155,7 +155,8 @@ if $live; then
         address=$(quote_address_in "$ini")
         named=$(local_port_of "${address:-http://127.0.0.1:8642}")
         if [ -n "$port_asked" ] && [ "$named" != "$port" ]; then
-            echo "QUOTELARK_PORT is not used: $ini names the quote address $address." >&2
+            echo "QUOTELARK_PORT is not used: the program takes its quote address from $ini" \
+                "(${address:-none given there, so http://127.0.0.1:8642})." >&2
         fi
         port=$named
     fi
