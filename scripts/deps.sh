@@ -5,7 +5,7 @@ packages=(
     cmake g++ make pkg-config ccache
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6 libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libmicrohttpd-dev libcpp-httplib-dev libgif-dev libcurl4-openssl-dev nlohmann-json3-dev
+    libmicrohttpd-dev libcpp-httplib-dev libgif-dev libjpeg-dev libcurl4-openssl-dev nlohmann-json3-dev
     clang libclang-rt-14-dev clang-format
     desktop-file-utils appstream lintian dpkg-dev file fakeroot
     xvfb xauth dbus xdotool x11-utils trayer fonts-dejavu-core
