@@ -201,6 +201,7 @@ int main(int argc, char** argv) {
         frmSettings editor({state, shareList, dialogs, locale, [] {}});
         editor.show();
         editor.lstshares->setCurrentRow(2);
+        editor.txtShare->setText(QStringLiteral("BTC-USD"));
         Save(&editor, out, "settings.png");
         const QImage picture = editor.grab().toImage();
         Check(Near(picture.pixel(editor.Label5->geometry().topLeft() + QPoint(200, 8)),
