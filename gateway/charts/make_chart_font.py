@@ -5,9 +5,10 @@
 #   apt-get install python3-pil fonts-dejavu-core
 #   gateway/charts/make_chart_font.py > gateway/charts/ChartFont.cpp
 #
-# The glyphs come from DejaVu Sans Bold (free licence, see /usr/share/doc/fonts-dejavu-core):
-# digits, the price signs and the capitals, each in a cell from the capitals' top to below the
-# comma's tail, with 16 grey levels (0 blank, 15 full ink).
+# The glyphs come from DejaVu Sans Bold: digits, the price signs and the capitals, each in a cell
+# from the capitals' top to below the comma's tail, with 16 grey levels (0 blank, 15 full ink).
+# The font's licence (Bitstream Vera; DejaVu's changes are in the public domain) is quoted in
+# packaging/copyright; its notice goes into the table.
 import sys
 
 from PIL import Image, ImageDraw, ImageFont
@@ -24,6 +25,9 @@ height = cell_bottom - cap_top
 
 out = sys.stdout
 out.write("// Made by make_chart_font.py from DejaVu Sans Bold; do not edit by hand.\n")
+out.write("// Glyphs from DejaVu Sans Bold. Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved.\n"
+          "// Bitstream Vera is a trademark of Bitstream, Inc. DejaVu changes are in public domain.\n"
+          "// Licence: Bitstream Vera, quoted in packaging/copyright.\n")
 out.write('#include "ChartFont.h"\n\nnamespace quotelark::quoteserver {\n\n')
 out.write(f"const int kFontHeight = {height};\n")
 out.write(f"const int kFontCapHeight = {baseline - cap_top};\n\n")
