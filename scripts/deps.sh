@@ -8,7 +8,7 @@ packages=(
     libmicrohttpd-dev libcpp-httplib-dev libgif-dev libjpeg-dev libcurl4-openssl-dev nlohmann-json3-dev
     clang libclang-rt-14-dev clang-format
     desktop-file-utils appstream lintian dpkg-dev file fakeroot
-    xvfb xauth dbus xdotool x11-utils trayer fonts-dejavu-core
+    xvfb xauth dbus xdotool x11-utils trayer fonts-dejavu-core fonts-dejavu-extra
     chromium
     sway waybar grim wtype xwayland libwayland-dev wayland-protocols qt6-wayland
 )

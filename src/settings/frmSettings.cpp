@@ -165,6 +165,7 @@ void frmSettings::BuildLayout() {
     auto fw = [this](int l, int t, int w, int h) { return TwipsRect(Frame1, l, t, w, h); };
     // The installed fonts may be wider than the ones the layout was drawn for: each label keeps
     // its place and takes the largest size, up to the window's, that holds its text whole.
+    // A narrower face of the family (fonts-dejavu-extra) comes before a smaller size.
     const QStringList sans = {tahoma.family(), QStringLiteral("DejaVu Sans"),
                               QStringLiteral("DejaVu Sans Condensed")};
     auto fitLabel = [&](QLabel* l, int largest) {
@@ -219,8 +220,8 @@ void frmSettings::BuildLayout() {
     auto* list = new WholeRowList(Frame1);
     lstshares = list;
     lstshares->setGeometry(fw(225, 2190, 4785, 1020));
-    // The entries run past the list's right edge (the last price): the scroll bar stays, so the
-    // rows have the same height to fill with or without it.
+    // The entries run past the list's right edge (the last price). The scroll bar is always
+    // there, so the height the rows share does not change with the entries.
     lstshares->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab stops under the column headings, measured from the first heading.
     QList<int> stops;

@@ -47,14 +47,13 @@ QFont FittingFont(const QStringList& families, const QStringList& texts, int wid
 int TextRoom(const QLineEdit* box);
 
 // Texts the editor's boxes are made to hold whole: a share code of ten characters, a price,
-// the minutes between refreshes, a country code.
+// the minutes between refreshes.
 inline const QStringList kShareCodeSamples = {
     QStringLiteral("ABCDEFGHIJ"), QStringLiteral("1234567890"), QStringLiteral("BTC-USD.XY")};
 inline const QStringList kPriceSamples = {QStringLiteral("99999.99")};
 inline const QStringList kRefreshSamples = {QStringLiteral("999")};
 // The fewest whole rows the share list shows.
 inline constexpr int kListRows = 3;
-inline const QStringList kCountrySamples = {QStringLiteral("GB"), QStringLiteral("NL")};
 
 // What the settings editor needs from the rest of the program.
 struct SettingsEditorServices {
