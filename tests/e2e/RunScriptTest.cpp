@@ -357,6 +357,53 @@ TEST(RunScriptTest, TheSimulationsListNeverBecomesTheRealList) {
     EXPECT_FALSE(QFile::exists(session.ProgramFolder() + "quotelark.dat"));
 }
 
+// The README's commands that run the program, as it writes them: the lines of its command blocks
+// that start the script, without what follows a "#". Empty when the README cannot be read.
+QStringList ReadmeRunCommands() {
+    QFile readme(QStringLiteral(QUOTELARK_README));
+    if (!readme.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList commands;
+    for (const QByteArray& raw : readme.readAll().split('\n')) {
+        if (!raw.startsWith("    ")) continue;  // a command block's line
+        const QString line = QString::fromUtf8(raw).section('#', 0, 0).trimmed();
+        if (line == "scripts/run.sh" || line.startsWith("scripts/run.sh ")) commands << line;
+    }
+    return commands;
+}
+
+// Each way the README tells a reader to run the program works as written: the script with the
+// README's arguments, simulated prices or real ones (from a fake of the public sources), shows a
+// price in every icon's tip and ends through the menu.
+TEST(RunScriptTest, EveryRunCommandOfTheReadmeWorksAsItIsWritten) {
+    const QStringList commands = ReadmeRunCommands();
+    ASSERT_TRUE(commands.contains("scripts/run.sh")) << commands.join('|').toStdString();
+    ASSERT_TRUE(commands.contains("scripts/run.sh --simulate")) << commands.join('|').toStdString();
+    for (const QString& command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        const QStringList words = command.split(' ', Qt::SkipEmptyParts);
+        ASSERT_LE(words.size(), 2) << "a run command the test does not know how to start";
+        const QString mode = words.value(1);
+        ASSERT_TRUE(mode.isEmpty() || mode == "--simulate");
+        testing::FakeLiveSource fake;
+        DesktopSession session;
+        ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+        const int port = UnusedPort();
+        ASSERT_TRUE(StartScript(session, {mode, QString::fromStdString(fake.Base()), port}))
+            << session.Error().toStdString();
+        const QString shown =
+            mode.isEmpty() ? "231.40 - (AAPL) - Updated " : " - (LARK) - Updated ";
+        ASSERT_TRUE(session.WaitFor(
+            [&] {
+                return !session.ProgramRunning() ||
+                       (session.ItemCount() == 4 && session.Tip(0).contains(shown));
+            },
+            60s))
+            << Tips(session).toStdString();
+        ExitThroughTheMenu(session);
+        EXPECT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 20s));
+    }
+}
+
 // A server already listens on the port: the script uses it, says so, warns when its mode is not
 // the one asked for, and leaves it running when it ends.
 struct ListeningCase {
