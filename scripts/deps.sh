@@ -6,6 +6,7 @@
 #   scripts/deps.sh format     the format check (scripts/check-format.sh)
 #   scripts/deps.sh fuzz       the fuzz targets (scripts/fuzz.sh)
 #   scripts/deps.sh package    the Debian package and its checks (scripts/package.sh)
+#   scripts/deps.sh pictures   the README's pictures of the program (docs/pictures/make-pictures.sh)
 #   scripts/deps.sh            every set (CI, and the scripts that need a bit of each)
 # Several sets may be named at once. A new set is one entry in the table and one in the order.
 set -euo pipefail
@@ -21,6 +22,7 @@ declare -A sets=(
     [format]="clang-format"
     [fuzz]="clang libclang-rt-14-dev"
     [package]="desktop-file-utils appstream lintian dpkg-dev file fakeroot"
+    [pictures]="xvfb trayer xdotool x11-utils x11-xserver-utils imagemagick"
 )
 # What each set is for, in the line that names what is installed.
 declare -A purposes=(
@@ -30,8 +32,9 @@ declare -A purposes=(
     [format]="for the format check"
     [fuzz]="for fuzzing"
     [package]="for the Debian package"
+    [pictures]="for the README's pictures"
 )
-order=(run test desktops format fuzz package)
+order=(run test desktops format fuzz package pictures)
 
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${order[@]}")

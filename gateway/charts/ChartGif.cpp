@@ -149,56 +149,131 @@ std::vector<AxisMark> AxisMarks(const std::vector<DatedClose>& closes, int perio
     for (std::size_t i = 0; i < closes.size(); ++i) {
         const year_month_day date = DateOf(closes[i].day);
         const unsigned month = static_cast<unsigned>(date.month());
+        std::string label;
         if (period == 1) {
             const bool starts = i == 0 ? WeekOf(closes[i].day) == closes[i].day
                                        : WeekOf(closes[i].day) != WeekOf(closes[i - 1].day);
-            if (starts) {
-                marks.push_back({i, std::to_string(static_cast<unsigned>(date.day())) + " " +
-                                        kMonths[month - 1]});
-            }
-        } else {
-            const bool starts = i == 0 ? static_cast<unsigned>(date.day()) == 1
-                                       : DateOf(closes[i - 1].day).month() != date.month();
-            if (starts) {
-                marks.push_back({i, month == 1 ? std::to_string(static_cast<int>(date.year()))
-                                               : std::string(kMonths[month - 1])});
-            }
+            if (starts)
+                label =
+                    std::to_string(static_cast<unsigned>(date.day())) + " " + kMonths[month - 1];
+        } else if (i == 0 || DateOf(closes[i - 1].day).month() != date.month()) {
+            label = kMonths[month - 1];
         }
+        if (label.empty()) continue;
+        const bool newYear =
+            marks.empty() || DateOf(closes[marks.back().index].day).year() != date.year();
+        marks.push_back(
+            {i, label, newYear ? std::to_string(static_cast<int>(date.year())) : std::string()});
     }
     return marks;
 }
 
 namespace {
 
-constexpr int kLabelGap = 16;     // pixels at least between two date labels
-constexpr int kRightMargin = 14;  // room right of the plot; a label there moves in by less than
-                                  // the gap
+// Where texts of these widths centred at these places start, the first moved in to start at
+// `start` or after, the last to end by `end`.
+std::vector<double> Centred(const std::vector<double>& centres, const std::vector<int>& widths,
+                            double start, double end) {
+    std::vector<double> lefts;
+    for (std::size_t i = 0; i < centres.size(); ++i) lefts.push_back(centres[i] - widths[i] / 2.0);
+    if (!lefts.empty()) {
+        lefts.front() = std::max(lefts.front(), start);
+        lefts.back() = std::min(lefts.back(), end - widths.back());
+    }
+    return lefts;
+}
+
+bool KeepGap(const std::vector<double>& lefts, const std::vector<int>& widths) {
+    for (std::size_t i = 1; i < lefts.size(); ++i) {
+        if (lefts[i] < lefts[i - 1] + widths[i - 1] + kDateLabelGap) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 std::vector<AxisMark> ShownMarks(const std::vector<DatedClose>& closes, int period,
-                                 double pixelsPerClose) {
+                                 double pixelsPerClose, double roomLeft) {
     const std::vector<AxisMark> marks = AxisMarks(closes, period);
-    if (marks.size() < 2) return marks;
-    std::size_t closest = closes.size();
-    int widest = 0;
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        if (i > 0) closest = std::min(closest, marks[i].index - marks[i - 1].index);
-        widest = std::max(widest, TextWidth(marks[i].label));
-    }
-    const double room = static_cast<double>(closest) * pixelsPerClose;
-    int every = 12;
-    for (int step : {1, 2, 3, 4, 6, 12}) {
-        if (step * room >= widest + kLabelGap) {
-            every = step;
-            break;
-        }
-    }
+    if (marks.empty()) return {};
+    const double end =
+        static_cast<double>(closes.size() - 1) * pixelsPerClose + kDateLabelRightRoom;
+    // The quarter and year charts start inside a month unless their first close is its first day.
+    const bool startsInside =
+        period != 1 && static_cast<unsigned>(DateOf(closes[0].day).day()) != 1;
+    auto counted = [&](std::size_t i) -> std::size_t {
+        if (period == 1) return i;
+        return static_cast<unsigned>(DateOf(closes[marks[i].index].day).month()) - 1;
+    };
+
+    struct Choice {
+        std::size_t every;
+        bool initials;
+    };
+    std::vector<Choice> choices = {{1, false}};
+    if (period != 1) choices.push_back({1, true});
+    for (std::size_t step : {2, 3, 4, 6, 12}) choices.push_back({step, false});
+
     std::vector<AxisMark> shown;
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        const unsigned month = static_cast<unsigned>(DateOf(closes[marks[i].index].day).month());
-        const std::size_t counted = period == 1 ? i : month - 1;
-        if (counted % static_cast<std::size_t>(every) == 0) shown.push_back(marks[i]);
+    for (std::size_t c = 0; c < choices.size(); ++c) {
+        const Choice choice = choices[c];
+        auto text = [&](const AxisMark& mark) {
+            return choice.initials ? mark.label.substr(0, 1) : mark.label;
+        };
+        std::vector<AxisMark> picked;
+        std::vector<double> centres;
+        std::vector<int> widths;
+        for (std::size_t i = startsInside ? 1 : 0; i < marks.size(); ++i) {
+            if (counted(i) % choice.every != 0) continue;
+            picked.push_back(marks[i]);
+            picked.back().label = text(marks[i]);
+            centres.push_back(static_cast<double>(marks[i].index) * pixelsPerClose);
+            widths.push_back(TextWidth(picked.back().label));
+        }
+        const std::vector<double> lefts = Centred(centres, widths, -roomLeft, end);
+        if (!KeepGap(lefts, widths) && c + 1 < choices.size()) continue;
+        for (std::size_t i = 0; i < picked.size(); ++i) picked[i].labelLeft = lefts[i];
+        // The month the chart starts inside, at the plot's left edge: moved left to keep the gap.
+        if (startsInside && counted(0) % choice.every == 0) {
+            AxisMark first = marks[0];
+            first.label = text(first);
+            const int width = TextWidth(first.label);
+            first.labelLeft = std::min(-width / 2.0, end - width);
+            if (!picked.empty()) {
+                first.labelLeft =
+                    std::min(first.labelLeft, picked[0].labelLeft - kDateLabelGap - width);
+            }
+            if (first.labelLeft >= -roomLeft) picked.insert(picked.begin(), first);
+        }
+        shown = std::move(picked);
+        break;
+    }
+
+    // The second row: the year under the first label of each year, the last moved in, the first
+    // moved left to keep the gap or left out.
+    std::vector<std::size_t> bearers;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto year = DateOf(closes[shown[i].index].day).year();
+        shown[i].year = i == 0 || DateOf(closes[shown[i - 1].index].day).year() != year
+                            ? std::to_string(static_cast<int>(year))
+                            : std::string();
+        if (!shown[i].year.empty()) bearers.push_back(i);
+    }
+    double next = end + kDateLabelGap;  // where the year to the right starts
+    for (std::size_t k = bearers.size(); k-- > 0;) {
+        AxisMark& mark = shown[bearers[k]];
+        const int width = TextWidth(mark.year);
+        double left =
+            std::min(static_cast<double>(mark.index) * pixelsPerClose - width / 2.0, end - width);
+        if (left + width + kDateLabelGap > next) {
+            left = next - kDateLabelGap - width;
+            if (k != 0 || left < -roomLeft) {
+                mark.year.clear();
+                continue;
+            }
+        }
+        mark.yearLeft = left;
+        next = left;
     }
     return shown;
 }
@@ -249,8 +324,10 @@ std::vector<std::uint8_t> DrawChartGif(const std::vector<DatedClose>& closes, in
     for (const PriceLabel& label : labels)
         labelsWidth = std::max(labelsWidth, TextWidth(label.text));
 
-    const int left = std::max(labelsWidth + 12, 30), right = kChartWidth - kRightMargin;
-    const int top = kFontCapHeight / 2 + 4, bottom = kChartHeight - kFontHeight - 10;
+    const int left = std::max(labelsWidth + 12, 30), right = kChartWidth - kDateLabelRightRoom;
+    // Below the plot, a row of date labels and a row of years.
+    const int top = kFontCapHeight / 2 + 4, bottom = kChartHeight - 2 * kFontHeight - 12;
+    const int labelRow = bottom + 7, yearRow = labelRow + kFontHeight + 1;
     Canvas canvas;
     auto xOf = [&](std::size_t i) {
         return prices.size() < 2
@@ -297,11 +374,15 @@ std::vector<std::uint8_t> DrawChartGif(const std::vector<DatedClose>& closes, in
     canvas.HLine(left, right, bottom, kAxis);
     canvas.VLine(left, top, bottom, kAxis);
 
-    // Date labels centred under their ticks, kept on the picture.
-    for (const AxisMark& mark : ShownMarks(closes, period, pixelsPerClose)) {
-        const int x = xOf(mark.index);
-        const int width = TextWidth(mark.label);
-        canvas.Text(std::clamp(x - width / 2, 0, kChartWidth - width), bottom + 7, mark.label);
+    // Date labels and years where ShownMarks puts them, kept on the picture.
+    auto write = [&](double at, int y, const std::string& text) {
+        const int width = TextWidth(text);
+        const int x = left + static_cast<int>(std::lround(at));
+        canvas.Text(std::clamp(x, 0, kChartWidth - width), y, text);
+    };
+    for (const AxisMark& mark : ShownMarks(closes, period, pixelsPerClose, left)) {
+        write(mark.labelLeft, labelRow, mark.label);
+        if (!mark.year.empty()) write(mark.yearLeft, yearRow, mark.year);
     }
     return Encode(canvas);
 }
