@@ -11,6 +11,7 @@
 
 #include "platform/qt/QtDiagnostics.h"
 #include "platform/qt/SystemTrayIcons.h"
+#include "platform/qt/TrayForeground.h"
 #include "platform/qt/TrayMenu.h"
 
 namespace quotelark {
@@ -143,10 +144,7 @@ MenuCommand QtTrayHost::PopupMenuAtPointer() {
     QMenu& menu = Menu();
     if (foregroundWanted_) {
         foregroundWanted_ = false;
-        QTimer::singleShot(0, &menu, [&menu] {
-            menu.raise();
-            menu.activateWindow();
-        });
+        BringMenuForward(menu);
     }
     QAction* chosen = menu.exec(QCursor::pos());
     if (!chosen) return MenuCommand::None;
