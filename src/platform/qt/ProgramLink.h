@@ -37,6 +37,7 @@ class ProgramLink {
     struct System;
     std::function<void(const std::string&)> onLine_;
     std::string pending_;
+    bool dropping_ = false;  // the rest of a line too long for a request goes too
     std::unique_ptr<System> system_;
 };
 

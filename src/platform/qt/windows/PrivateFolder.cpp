@@ -40,15 +40,16 @@ std::string QtFileSystem::TempFolder() {
     if (length == 0 || length > MAX_PATH + 1) return "";
     QString base = QDir::fromNativeSeparators(QString::fromWCharArray(buffer, int(length)));
     while (base.endsWith(QLatin1Char('/')) && base.size() > 3) base.chop(1);
-    return EnsurePrivateFolder(QFile::encodeName(base + QStringLiteral("/quotelark")).toStdString());
+    return EnsurePrivateFolder(
+        QFile::encodeName(base + QStringLiteral("/quotelark")).toStdString());
 }
 
 // Qt answers "writable" on Windows from the read-only attribute alone, which a folder under
 // Program Files does not carry; only making a file there tells. The probe's name is new, and
 // the system deletes it as its handle closes.
 bool FolderWritable(const QString& folder) {
-    const QString probe = QDir(folder).filePath(
-        QStringLiteral(".quotelark-write-") + QUuid::createUuid().toString(QUuid::Id128));
+    const QString probe = QDir(folder).filePath(QStringLiteral(".quotelark-write-") +
+                                                QUuid::createUuid().toString(QUuid::Id128));
     const std::wstring name = Wide(probe);
     HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

@@ -34,7 +34,8 @@ ProgramLink::ProgramLink(QObject* context, long long programPid,
 
     // Only a pipe is read: a console or nothing at all means no requests.
     HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-    if (input == nullptr || input == INVALID_HANDLE_VALUE || ::GetFileType(input) != FILE_TYPE_PIPE) {
+    if (input == nullptr || input == INVALID_HANDLE_VALUE ||
+        ::GetFileType(input) != FILE_TYPE_PIPE) {
         return;
     }
     system_->input = input;

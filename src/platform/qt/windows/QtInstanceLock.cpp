@@ -1,7 +1,7 @@
 #include "platform/qt/QtInstanceLock.h"
 
-#include <windows.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <QString>
 #include <vector>
@@ -19,8 +19,7 @@ QString UserId() {
         DWORD size = 0;
         ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
         std::vector<unsigned char> buffer(size);
-        if (size > 0 &&
-            ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        if (size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
             const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
             wchar_t* text = nullptr;
             if (::ConvertSidToStringSidW(user->User.Sid, &text)) {
@@ -57,7 +56,8 @@ struct QtInstanceLock::Held {
 };
 
 QtInstanceLock::QtInstanceLock()
-    : QtInstanceLock("Local\\Quotelark-" + UserId().replace(QLatin1Char('\\'), QLatin1Char('/')).toStdString()) {}
+    : QtInstanceLock("Local\\Quotelark-" +
+                     UserId().replace(QLatin1Char('\\'), QLatin1Char('/')).toStdString()) {}
 
 QtInstanceLock::QtInstanceLock(std::string place) : place_(MutexName(place)) {}
 
