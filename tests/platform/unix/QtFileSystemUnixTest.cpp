@@ -25,7 +25,6 @@ TEST_F(QtFileSystemTest, CreateNewFileNeverFollowsALink) {
     EXPECT_FALSE(files.CreateNewFile(Path("link2"), bytes));
     EXPECT_EQ(Read(victim), "keep");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("created-through-link"))));
-
 }
 
 TEST_F(QtFileSystemTest, ReplaceKeepsTheFilesPermissions) {

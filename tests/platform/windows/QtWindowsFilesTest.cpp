@@ -28,7 +28,8 @@ TEST(QtInstanceLockWindowsTest, TheUsersLockIsAMutexNamedByTheUsersId) {
 // holds it: when its process ends the system closes the handle, whatever becomes of its id.
 TEST(QtInstanceLockWindowsTest, AHandleOnTheMutexIsAnotherInstance) {
     const std::string name = "Local\\" + UniqueName();
-    HANDLE other = ::CreateMutexW(nullptr, FALSE, QString::fromStdString(name).toStdWString().c_str());
+    HANDLE other =
+        ::CreateMutexW(nullptr, FALSE, QString::fromStdString(name).toStdWString().c_str());
     ASSERT_NE(other, nullptr);
     {
         QtInstanceLock lock(name);

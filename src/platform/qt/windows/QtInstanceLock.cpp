@@ -1,7 +1,8 @@
 #include "platform/qt/QtInstanceLock.h"
 
-#include <sddl.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <sddl.h>
 
 #include <QString>
 #include <vector>
