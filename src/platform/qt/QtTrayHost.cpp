@@ -11,6 +11,7 @@
 
 #include "platform/qt/QtDiagnostics.h"
 #include "platform/qt/SystemTrayIcons.h"
+#include "platform/qt/TaskbarButton.h"
 #include "platform/qt/TrayForeground.h"
 #include "platform/qt/TrayMenu.h"
 
@@ -131,6 +132,7 @@ QMenu& QtTrayHost::Menu() {
         menu_ = std::make_unique<LeftButtonMenu>();
         menu_->setObjectName("mnuPopup");
         menu_->setTitle("Menu");
+        KeepOffTaskbar(*menu_);
         for (const TrayMenuItem& item : kTrayMenuItems) {
             QAction* action = item.caption ? menu_->addAction(item.caption) : menu_->addSeparator();
             action->setObjectName(item.objectName);
