@@ -52,17 +52,36 @@ bool FreedSoon(QtGatewayStarter& probe, int port) {
     return true;
 }
 
-TEST_F(QtGatewayStarterTest, StartsTheGatewayThatListensAndEndsItWhenItsInputCloses) {
-    QtGatewayStarter probe(BinFolder());
-    const int port = UnusedPort();
-    ASSERT_FALSE(probe.Listening("127.0.0.1", port));
-    {
-        QtGatewayStarter starter(BinFolder(), kStartWait);
-        const GatewayStart start = starter.Start(port);
-        ASSERT_TRUE(start.listening) << start.reason;
-        EXPECT_TRUE(probe.Listening("127.0.0.1", port));
-    }  // its input closes here
-    EXPECT_TRUE(FreedSoon(probe, port));
+// The gateway's home page (it answers only requests that name it with its port).
+QByteArray HomePage(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    if (!socket.waitForConnected(10000)) return {};
+    socket.write("GET / HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+    QByteArray page;
+    while (socket.waitForReadyRead(10000)) page += socket.readAll();
+    return page + socket.readAll();
+}
+
+TEST_F(QtGatewayStarterTest, StartsTheGatewayInItsModeAndEndsItWhenItsInputCloses) {
+    for (const GatewayMode mode : {GatewayMode::Live, GatewayMode::Simulated}) {
+        const bool live = mode == GatewayMode::Live;
+        SCOPED_TRACE(live ? "live" : "simulated");
+        QtGatewayStarter probe(BinFolder());
+        const int port = UnusedPort();
+        ASSERT_FALSE(probe.Listening("127.0.0.1", port));
+        {
+            QtGatewayStarter starter(BinFolder(), kStartWait);
+            const GatewayStart start = starter.Start(port, mode);
+            ASSERT_TRUE(start.listening) << start.reason;
+            EXPECT_TRUE(probe.Listening("127.0.0.1", port));
+            // The home page names live mode; the simulation's does not.
+            const QByteArray page = HomePage(port);
+            ASSERT_TRUE(page.startsWith("HTTP/1.")) << page.toStdString();
+            EXPECT_EQ(page.contains("live mode"), live) << page.toStdString();
+        }  // its input closes here
+        EXPECT_TRUE(FreedSoon(probe, port));
+    }
 }
 
 TEST_F(QtGatewayStarterTest, AStartThatCannotWorkSaysWhy) {
@@ -81,7 +100,7 @@ TEST_F(QtGatewayStarterTest, AStartThatCannotWorkSaysWhy) {
     };
     for (const auto& c : cases) {
         QtGatewayStarter starter(c.folder, kStartWait);
-        const GatewayStart start = starter.Start(c.port);
+        const GatewayStart start = starter.Start(c.port, GatewayMode::Live);
         EXPECT_FALSE(start.listening) << c.reason;
         EXPECT_NE(start.reason.find(c.reason), std::string::npos) << start.reason;
     }

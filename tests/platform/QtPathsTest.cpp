@@ -19,6 +19,7 @@ TEST(QtPathsTest, WritableProgramFolderHoldsTheDataFile) {
     EXPECT_EQ(paths.dataFolder, folder);
     EXPECT_EQ(paths.DataFile(), folder + "quotelark.dat");
     EXPECT_EQ(paths.SettingsFile(), folder + "quotelark.ini");
+    EXPECT_FALSE(paths.installed);
     EXPECT_FALSE(QFileInfo::exists(user)) << "the user's folder is not made when not needed";
 }
 
@@ -32,6 +33,7 @@ TEST(QtPathsTest, InstalledProgramSendsTheDataToTheUsersFolderEvenWhereItCouldWr
     const QString user = root.path() + "/home/.local/share/quotelark";
     ProgramPaths paths = ResolveProgramPaths(program, user);
     EXPECT_EQ(paths.dataFolder, user.toStdString() + "/");
+    EXPECT_TRUE(paths.installed);
     EXPECT_FALSE(QFileInfo::exists(program + "/quotelark.dat"));
 }
 

@@ -26,6 +26,7 @@ ProgramPaths ResolveProgramPaths(const QString& programFolder, const QString& us
     paths.programFolder = FolderPath(programFolder);
     QFileInfo program(programFolder);
     const bool installed = QFileInfo::exists(QDir(programFolder).filePath(kInstalledMarker));
+    paths.installed = installed;
     if (program.isDir() && FolderWritable(programFolder) && !installed) {
         paths.dataFolder = paths.programFolder;
     } else {

@@ -105,26 +105,35 @@ TEST(LiveOfflineTest, NoConnectionWithinTheConnectLimitIsNoNetwork) {
     EXPECT_EQ(answer.error, "no network: no connection within 300 ms");
 }
 
-// A source that fails every lookup, without a network or not.
+// A source that fails every lookup, without a network or not, out of time or not.
 class FailingSource : public QuoteSource {
   public:
-    explicit FailingSource(bool noNetwork) : noNetwork_(noNetwork) {}
+    explicit FailingSource(bool noNetwork, bool outOfTime = false)
+        : noNetwork_(noNetwork), outOfTime_(outOfTime) {}
     SourceAnswer LookupWithin(const ShareSymbol&, bool, Deadline) override {
         ++calls;
-        return SourceAnswer::Failed("down", noNetwork_);
+        return SourceAnswer::Failed("down", noNetwork_, outOfTime_);
     }
     int calls = 0;
 
   private:
     bool noNetwork_;
+    bool outOfTime_;
 };
 
-TEST(LiveOfflineTest, WithoutANetworkTheFallbackIsNotTried) {
-    for (bool noNetwork : {true, false}) {
-        FailingSource primary(noNetwork), fallback(false);
+TEST(LiveOfflineTest, WithoutANetworkOrTimeTheFallbackIsNotTried) {
+    const struct {
+        bool noNetwork;
+        bool outOfTime;  // by the primary's answer; the clock finds all the time in the world
+        int fallbackCalls;
+    } cases[] = {{true, false, 0}, {false, true, 0}, {false, false, 1}};
+    for (const auto& c : cases) {
+        FailingSource primary(c.noNetwork, c.outOfTime), fallback(false);
         FallbackSource sources(primary, fallback);
-        EXPECT_EQ(sources.Lookup({"US", "AAPL"}, false).outcome, Outcome::Failed);
-        EXPECT_EQ(fallback.calls, noNetwork ? 0 : 1) << noNetwork;
+        const SourceAnswer answer = sources.Lookup({"US", "AAPL"}, false);
+        EXPECT_EQ(answer.outcome, Outcome::Failed);
+        EXPECT_EQ(answer.outOfTime, c.outOfTime) << c.noNetwork << c.outOfTime;
+        EXPECT_EQ(fallback.calls, c.fallbackCalls) << c.noNetwork << c.outOfTime;
     }
 }
 
