@@ -23,7 +23,8 @@ std::wstring OwnerTitle(const QWidget& window) {
 
 TEST(TaskbarButtonWindowsTest, TheProgramsWindowsAreOwnedByTheHiddenMainWindow) {
     if (QGuiApplication::platformName() != QLatin1String("windows")) {
-        GTEST_SKIP() << "needs native windows, not " << QGuiApplication::platformName().toStdString();
+        GTEST_SKIP() << "needs native windows, not "
+                     << QGuiApplication::platformName().toStdString();
     }
     QWidget tool;
     tool.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
