@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
                                      &shareSearch});
     SplashWindowQt splash({state, clock, shell, paths.ProgramFile(kSplashPicture),
                            addresses.UpdateSiteAddress, windows},
-                          paths.ProgramFile(kSplashHelper));
+                          HelperProgramFile(paths, kSplashHelper));
     ChartWindowQt chart(
         {state, clock, files, charts,
          [&controller]() -> const std::vector<std::string>& { return controller->Shares(); },

@@ -1,18 +1,17 @@
 // Starting the local quote gateway with QProcess: the build's own gateway, on loopback ports.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "common/ProgramFiles.h"
 #include "platform/qt/QtGatewayStarter.h"
+#include "platform/qt/QtPaths.h"
 
 namespace quotelark {
 namespace {
@@ -87,21 +86,17 @@ TEST_F(QtGatewayStarterTest, StartsTheGatewayInItsModeAndEndsItWhenItsInputClose
 
 TEST_F(QtGatewayStarterTest, AStartThatCannotWorkSaysWhy) {
     QTemporaryDir empty;
-    // A port held by a socket that accepts nothing: nothing listens, and no gateway can.
-    const int held = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
+    // A port held by a socket that accepts nothing: nothing listens, and no gateway can. The
+    // socket does not share its address (no SO_REUSEADDR on Unix, exclusive on Windows).
+    QTcpSocket held;
+    ASSERT_TRUE(held.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
     const struct {
         std::string folder;
         int port;
         const char* reason;
     } cases[] = {
         {empty.path().toStdString() + "/", UnusedPort(), "no program "},
-        {BinFolder(), ntohs(address.sin_port), "held by another program"},
+        {BinFolder(), held.localPort(), "held by another program"},
     };
     for (const auto& c : cases) {
         QtGatewayStarter starter(c.folder, kStartWait);
@@ -109,7 +104,16 @@ TEST_F(QtGatewayStarterTest, AStartThatCannotWorkSaysWhy) {
         EXPECT_FALSE(start.listening) << c.reason;
         EXPECT_NE(start.reason.find(c.reason), std::string::npos) << start.reason;
     }
-    close(held);
+}
+
+// The helper programs are found beside the program under the system's names for programs.
+TEST(QtPathsHelperTest, HelperProgramsAreFoundBesideTheProgram) {
+    ProgramPaths paths;
+    paths.programFolder = BinFolder();
+    for (const char* helper : {kGatewayProgram, kSplashHelper}) {
+        const QString file = QString::fromStdString(HelperProgramFile(paths, helper));
+        EXPECT_TRUE(QFileInfo(file).isExecutable()) << file.toStdString();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "common/ProgramFiles.h"
+#include "platform/qt/ExecutableSuffix.h"
 
 namespace quotelark {
 
@@ -47,7 +48,8 @@ bool QtGatewayStarter::Listening(const std::string& host, int port) {
 
 GatewayStart QtGatewayStarter::Start(int port, GatewayMode mode) {
     const QString program =
-        QDir(QString::fromStdString(programFolder_)).filePath(QLatin1String(kGatewayProgram));
+        QDir(QString::fromStdString(programFolder_))
+            .filePath(QLatin1String(kGatewayProgram) + QLatin1String(kExecutableSuffix));
     if (!QFileInfo(program).isExecutable()) {
         return {false, "no program " + program.toStdString()};
     }
