@@ -15,6 +15,10 @@ function(quotelark_library name)
     file(REMOVE_RECURSE ${root})
     file(MAKE_DIRECTORY ${root}/${L_FOLDER})
     foreach(header IN LISTS L_HEADERS)
+        # A header in a subfolder (freedesktop/, windows/) needs its folder first, or the link
+        # fails and a copy stands in for it, which later edits of the header never reach.
+        get_filename_component(header_folder ${root}/${L_FOLDER}/${header} DIRECTORY)
+        file(MAKE_DIRECTORY ${header_folder})
         file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${root}/${L_FOLDER}/${header}
              SYMBOLIC COPY_ON_ERROR)
     endforeach()

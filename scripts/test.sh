@@ -1,9 +1,37 @@
 #!/usr/bin/env bash
 # Builds Quotelark twice (a normal build, and one with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both.
+#   scripts/test.sh                      both builds, every test (as CI runs it)
+#   scripts/test.sh --build normal       one build: normal (build/) or asan (build-asan/);
+#                                        --normal and --asan say the same
+#   scripts/test.sh -R REGEX             only the tests whose names match (ctest -R)
+#   scripts/test.sh --help               this text
+# The options go together: scripts/test.sh --build asan -R GatewayKeeper.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+
+usage() { sed -n '2,9s/^# \{0,1\}//p' "$0"; }
+builds=(normal asan)
+filter=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        -h | --help) usage; exit 0 ;;
+        --build)
+            [ $# -ge 2 ] || { usage >&2; exit 2; }
+            case "$2" in
+                normal | asan) builds=("$2") ;;
+                *) echo "test.sh: --build wants normal or asan, not '$2'" >&2; exit 2 ;;
+            esac
+            shift 2 ;;
+        --normal | --asan) builds=("${1#--}"); shift ;;
+        -R)
+            [ $# -ge 2 ] || { usage >&2; exit 2; }
+            filter=(-R "$2"); shift 2 ;;
+        *) echo "test.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
+    esac
+done
+
+scripts/deps.sh run test desktops
 jobs=$(nproc)
 
 run_suite() {
@@ -13,7 +41,10 @@ run_suite() {
     cmake --build "$dir" -j"$jobs"
     echo "test.sh: building $dir took $((SECONDS - start)) s"
     start=$SECONDS
-    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600)
+    # Without a filter, no test at all is a failure: the build left them out.
+    local none=error
+    [ ${#filter[@]} -eq 0 ] || none=ignore
+    (cd "$dir" && ctest --output-on-failure --no-tests="$none" -j"$jobs" --timeout 600 "${filter[@]}")
     echo "test.sh: the tests of $dir took $((SECONDS - start)) s"
 }
 
@@ -45,11 +76,24 @@ run_unprivileged_tests() {
 }
 # ---- end of read-only folder tests -----------------------------------------------------------
 
-echo "== normal build"
-run_suite build
-echo "== read-only folder tests as nobody"
-run_unprivileged_tests build
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-    run_suite build-asan -DQUOTELARK_SANITIZE=ON -DQUOTELARK_BENCHMARKS=OFF
+readonly_tests='QtFileSystemTest\.FailedReplaceInAReadOnlyFolderLeavesTheOldFile|QtPathsTest\.ProgramFolderThatCannotBeWrittenSendsTheDataToTheUsersFolder'
+for which in "${builds[@]}"; do
+    case "$which" in
+        normal)
+            echo "== normal build"
+            run_suite build
+            # They are two of the normal build's tests: a filter runs them when it would.
+            if [ ${#filter[@]} -eq 0 ] ||
+                [[ "$(cd build && ctest -N "${filter[@]}")" =~ $readonly_tests ]]; then
+                echo "== read-only folder tests as nobody"
+                run_unprivileged_tests build
+            fi
+            ;;
+        asan)
+            echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+            ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+                LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+                run_suite build-asan -DQUOTELARK_SANITIZE=ON -DQUOTELARK_BENCHMARKS=OFF
+            ;;
+    esac
+done

@@ -41,7 +41,7 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
     wine wine64 nsis dpkg-dev
     cmake ninja-build make pkg-config ccache xz-utils
-    g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+    g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libjpeg-dev
     nlohmann-json3-dev libcpp-httplib-dev googletest
 )
 missing=()

@@ -10,6 +10,7 @@
 #include "charts/ChartWindowQt.h"
 #include "common/Addresses.h"
 #include "common/AlertSettings.h"
+#include "common/GatewaySettings.h"
 #include "common/ProgramFiles.h"
 #include "common/SharedState.h"
 #include "common/Version.h"
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     // The quote pages come through the keeper of the local gateway, started here when needed.
     QtGatewayStarter gatewayStarter(paths.programFolder);
     GatewayKeeper gateway(transfer, gatewayStarter, clock, diagnostics,
-                          addresses.QuoteServerAddress);
+                          addresses.QuoteServerAddress,
+                          LoadGatewaySettings(settings, paths.installed).Mode);
     gateway.StartIfAbsent();
     SharedState state;
     ShareListFile shareList(files, dialogs, paths.DataFile());
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
                                      &shareSearch});
     SplashWindowQt splash({state, clock, shell, paths.ProgramFile(kSplashPicture),
                            addresses.UpdateSiteAddress, windows},
-                          paths.ProgramFile(kSplashHelper));
+                          HelperProgramFile(paths, kSplashHelper));
     ChartWindowQt chart(
         {state, clock, files, charts,
          [&controller]() -> const std::vector<std::string>& { return controller->Shares(); },

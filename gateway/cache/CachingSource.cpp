@@ -125,9 +125,11 @@ SourceAnswer CachingSource::Serve(const Entry& entry, const SourceAnswer& last, 
 }
 
 CacheStatus CachingSource::Status() const {
+    // Read under the lock, after every answer kept so far came; an age is still never shown
+    // below zero, as if the share had not been asked yet.
+    std::lock_guard<std::mutex> guard(mutex_);
     const Time now = clock_();
     const std::int64_t wallNow = wallClock_();
-    std::lock_guard<std::mutex> guard(mutex_);
     CacheStatus status;
     status.maxSymbols = rules_.maxSymbols;
     status.callsLastHour = calls_.Since(wallNow, 60);
@@ -139,8 +141,8 @@ CacheStatus CachingSource::Status() const {
         if (entry.asked && entry.last) {
             share.outcome = entry.last->outcome;
             share.reason = entry.last->reason;
-            share.ageSeconds =
-                std::chrono::duration_cast<std::chrono::seconds>(now - entry.askedAt).count();
+            share.ageSeconds = std::max<std::int64_t>(
+                0, std::chrono::duration_cast<std::chrono::seconds>(now - entry.askedAt).count());
             share.nextAskSeconds =
                 std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(
                                               entry.askedAt + entry.usedFor - now)

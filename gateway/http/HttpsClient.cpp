@@ -118,15 +118,17 @@ void HttpsClient::GiveBack(void* handle) {
 HttpAnswer HttpsClient::Get(const std::string& url,
                             std::chrono::steady_clock::time_point deadline) {
     HttpAnswer answer;
-    // What is left before the deadline, in whole milliseconds rounded up; libcurl takes a
-    // limit of 0 as none, so less than a millisecond left is none left.
+    // What is left before the deadline, by one reading of the clock, in whole milliseconds
+    // rounded down so that the transfer ends by the deadline; libcurl takes a limit of 0 as
+    // none, so less than a millisecond left is none left.
     std::chrono::milliseconds limit = settings_.timeLimit;
     bool limitedByDeadline = false;
     if (deadline != std::chrono::steady_clock::time_point::max()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::floor<std::chrono::milliseconds>(deadline - settings_.clock());
         if (left <= std::chrono::milliseconds::zero()) {
             answer.error = "not asked: the lookup's time budget is spent";
+            answer.byDeadline = DeadlineEnd::NotAsked;
             return answer;
         }
         if (left < limit) {
@@ -153,8 +155,8 @@ HttpAnswer HttpsClient::Get(const std::string& url,
     curl_easy_setopt(curl, CURLOPT_USERAGENT, settings_.userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::min(limit, settings_.connectLimit).count()));
+    const std::chrono::milliseconds connectLimit = std::min(limit, settings_.connectLimit);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectLimit.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -177,14 +179,19 @@ HttpAnswer HttpsClient::Get(const std::string& url,
     long systemError = 0;
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemError);
     if (code != CURLE_OK) answer.unreachable = NoNetwork(code, systemError, connected);
+    // Out of time at the limit that was the deadline's: the whole exchange's, or before a
+    // connection the connect limit, when it was no shorter.
+    if (code == CURLE_OPERATION_TIMEDOUT && limitedByDeadline &&
+        (connected || connectLimit == limit)) {
+        answer.byDeadline = DeadlineEnd::CutOff;
+    }
     if (code == CURLE_OK) {
         answer.completed = true;
         answer.body = std::move(body.text);
     } else if (body.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
         answer.error = "body over " + std::to_string(settings_.maxBody >> 20) + " MiB refused";
     } else if (code == CURLE_OPERATION_TIMEDOUT && answer.unreachable) {
-        answer.error = "no network: no connection within " +
-                       DurationText(std::min(limit, settings_.connectLimit));
+        answer.error = "no network: no connection within " + DurationText(connectLimit);
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         answer.error = "no answer within " + DurationText(limit) +
                        (limitedByDeadline ? ", what was left of the lookup's time budget" : "");

@@ -2,6 +2,7 @@
 // The one HTTPS client of the quote server's live mode, on libcurl: the only code that knows about
 // cookies, request headers, time limits and body limits. Safe to use from several threads.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,17 @@ struct HttpsSettings {
     std::chrono::milliseconds connectLimit{3000};
     std::size_t maxBody = 4u << 20;  // a longer body is refused
     std::string userAgent = kBrowserUserAgent;
+    // The clock what is left of a deadline is read on: the steady clock, which deadlines are
+    // on. Tests hand in one that reads the deadline nearer than the steady clock does, as a
+    // transfer that ends a little before the deadline by another reading of the clock.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+};
+
+// How the lookup's deadline ended a request that did not complete.
+enum class DeadlineEnd {
+    None,      // it did not: the request ended otherwise, or there was no deadline
+    NotAsked,  // it had come before the request: nothing was sent
+    CutOff,    // the request was cut off at it
 };
 
 struct HttpAnswer {
@@ -33,6 +45,11 @@ struct HttpAnswer {
     // route, or no connection came about within the connect limit. (A refused connection is
     // one host's answer, not this.)
     bool unreachable = false;
+    // Whether the deadline ended it. This, not another reading of the clock, tells the caller
+    // that no time is left: the transfer's own timer may end it a little before the deadline
+    // by the caller's clock.
+    DeadlineEnd byDeadline = DeadlineEnd::None;
+    bool OutOfTime() const { return byDeadline != DeadlineEnd::None; }
 };
 
 // Whether a failed transfer found no network, from libcurl's result code, the system's error
@@ -49,8 +66,8 @@ class HttpsClient {
     // GET with Accept: application/json. Cookies that answers set are kept and sent back;
     // redirects are not followed. The proxy comes from the environment (https_proxy, no_proxy and
     // the like), except for loopback addresses, which are always reached directly. The exchange
-    // ends at the time limit or at the deadline, whichever comes first; at or after the deadline
-    // nothing is asked.
+    // ends at the time limit or at the deadline, whichever comes first; with less than a
+    // millisecond before the deadline nothing is asked. The answer says which of the two it was.
     HttpAnswer Get(const std::string& url, std::chrono::steady_clock::time_point deadline =
                                                std::chrono::steady_clock::time_point::max());
 

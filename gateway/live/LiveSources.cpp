@@ -37,6 +37,12 @@ std::string ChangeText(const ChartReading& reading) {
     return (change < 0 ? "-" : "+") + text;
 }
 
+// The failure of a lookup at this request, with what the request's answer says of the network
+// and the deadline (neither, for one that completed).
+SourceAnswer FailedRequest(const HttpAnswer& answer, std::string why) {
+    return SourceAnswer::Failed(std::move(why), answer.unreachable, answer.OutOfTime());
+}
+
 std::string DateText(std::int32_t day) {
     const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
     char text[16];
@@ -87,28 +93,32 @@ bool YahooSource::HoldsSession() {
     return lock.owns_lock() && !session_.crumb.empty() && clock_() - session_.since <= kSessionLife;
 }
 
-bool YahooSource::RenewSession(int seen, const std::string& symbol, Deadline deadline,
-                               Session& session) {
+YahooSource::Renewal YahooSource::RenewSession(int seen, const std::string& symbol,
+                                               Deadline deadline, Session& session) {
+    // Waited for until the deadline only: not getting it in time is being out of time.
     std::unique_lock<std::timed_mutex> lock(sessionMutex_, deadline);
-    if (!lock.owns_lock()) return false;
+    if (!lock.owns_lock()) return Renewal::OutOfTime;
     const auto now = clock_();
     if (session_.generation != seen && !session_.crumb.empty()) {
         session = session_;  // another request renewed it meanwhile
-        return true;
+        return Renewal::Renewed;
     }
     const std::string crumbUrl = addresses_.data + "/v1/test/getcrumb";
     if (refusedAt_ && now - *refusedAt_ < kRenewalPause) {
         Log(symbol, crumbUrl, 0, "no new cookie and crumb yet after the last refusal");
-        return false;
+        return Renewal::Refused;
     }
-    // A step the lookup has no time left for is not asked; that is no refusal, so the next
-    // lookup may ask at once.
-    auto outOfTime = [&](const std::string& url) {
-        if (!TimeIsUp(deadline)) return false;
-        Log(symbol, url, 0, "not asked: the lookup's time budget is spent");
-        return true;
+    // A step the lookup has no time left for is not asked, whether this check or the HTTPS
+    // client finds so; that is no refusal, so the next lookup may ask at once. A step cut off
+    // at the deadline does count as one: a source that hangs is not asked again within the pause.
+    if (TimeIsUp(deadline)) {
+        Log(symbol, addresses_.cookie, 0, "not asked: the lookup's time budget is spent");
+        return Renewal::OutOfTime;
+    }
+    auto failed = [&](const HttpAnswer& answer) {
+        if (answer.byDeadline != DeadlineEnd::NotAsked) refusedAt_ = now;
+        return answer.OutOfTime() ? Renewal::OutOfTime : Renewal::Refused;
     };
-    if (outOfTime(addresses_.cookie)) return false;
     session_.crumb.clear();
     http_.ForgetCookies();
     // The cookie address answers 404 and sets the cookie: only a transfer failure counts.
@@ -116,10 +126,10 @@ bool YahooSource::RenewSession(int seen, const std::string& symbol, Deadline dea
     std::string problem;
     if (!cookie.completed) {
         Log(symbol, addresses_.cookie, cookie.status, "no cookie: " + cookie.error);
-        refusedAt_ = now;
-        return false;
+        return failed(cookie);
     }
-    if (outOfTime(crumbUrl)) return false;
+    // The cookie came whole: whether time is left for the crumb is the HTTPS client's to say,
+    // on one reading of the clock.
     const HttpAnswer crumb = http_.Get(crumbUrl, deadline);
     if (!crumb.completed) {
         problem = "no crumb: " + crumb.error;
@@ -134,15 +144,14 @@ bool YahooSource::RenewSession(int seen, const std::string& symbol, Deadline dea
     }
     if (!problem.empty()) {
         Log(symbol, crumbUrl, crumb.status, problem);
-        refusedAt_ = now;
-        return false;
+        return failed(crumb);
     }
     refusedAt_.reset();
     session_.crumb = crumb.body;
     session_.since = now;
     ++session_.generation;
     session = session_;
-    return true;
+    return Renewal::Renewed;
 }
 
 SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHistory*/,
@@ -165,7 +174,7 @@ SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHis
         const HttpAnswer answer = http_.Get(tried, deadline);
         if (!answer.completed) {
             Log(name, tried, answer.status, answer.error);
-            return SourceAnswer::Failed(answer.error, answer.unreachable);
+            return FailedRequest(answer, answer.error);
         }
         const ChartReading reading = ReadChartAnswer(answer.body);
         if (reading.kind == ChartReading::Kind::NotFound) {
@@ -193,8 +202,10 @@ SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHis
         if (!refused || attempt > 0) {
             return SourceAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
         }
-        if (!RenewSession(session.generation, name, deadline, session)) {
-            return SourceAnswer::Failed("refused, and no cookie and crumb to try again with");
+        const Renewal renewal = RenewSession(session.generation, name, deadline, session);
+        if (renewal != Renewal::Renewed) {
+            return SourceAnswer::Failed("refused, and no cookie and crumb to try again with", false,
+                                        renewal == Renewal::OutOfTime);
         }
     }
 }
@@ -251,7 +262,7 @@ SearchAnswer YahooSource::SearchWithin(const std::string& query, Deadline deadli
         if (!refused || attempt > 0) {
             return SearchAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
         }
-        if (!RenewSession(session.generation, name, deadline, session)) {
+        if (RenewSession(session.generation, name, deadline, session) != Renewal::Renewed) {
             return SearchAnswer::Failed("refused, and no cookie and crumb to try again with");
         }
     }
@@ -286,7 +297,7 @@ SourceAnswer NasdaqSource::LookupWithin(const ShareSymbol& symbol, bool withHist
     }
     if (!problem.empty()) {
         log(infoUrl, info.status, problem);
-        return SourceAnswer::Failed("fallback: " + problem);
+        return FailedRequest(info, "fallback: " + problem);
     }
 
     ShareQuote quote;
@@ -329,12 +340,14 @@ SourceAnswer FallbackSource::LookupWithin(const ShareSymbol& symbol, bool withHi
     if (answer.outcome != Outcome::Failed || UpperCase(symbol.country) != country_) return answer;
     // Without a network the fallback is no nearer; the page of the failure goes out at once.
     if (answer.noNetwork) return answer;
-    if (TimeIsUp(deadline)) {
-        return SourceAnswer::Failed(answer.reason + "; no time left for the fallback");
+    // Cut off at the deadline, the primary's answer says no time is left even where the clock,
+    // read after it, finds a moment.
+    if (answer.outOfTime || TimeIsUp(deadline)) {
+        return SourceAnswer::Failed(answer.reason + "; no time left for the fallback", false, true);
     }
     SourceAnswer second = fallback_.LookupWithin(symbol, withHistory, deadline);
     if (second.outcome == Outcome::Found) return second;
-    return SourceAnswer::Failed(answer.reason + "; " + second.reason);
+    return SourceAnswer::Failed(answer.reason + "; " + second.reason, false, second.outOfTime);
 }
 
 }  // namespace quotelark::quoteserver

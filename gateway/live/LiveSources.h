@@ -54,9 +54,10 @@ class YahooSource : public QuoteSource, public ShareSearch {
     };
     // The cookie and crumb held; none when another lookup is fetching them past the deadline.
     Session CurrentSession(Deadline deadline);
-    // A new cookie and crumb unless another thread got one since 'seen'; false when refused or
-    // when the deadline came first.
-    bool RenewSession(int seen, const std::string& symbol, Deadline deadline, Session& session);
+    enum class Renewal { Renewed, Refused, OutOfTime };
+    // A new cookie and crumb unless another thread got one since 'seen'; OutOfTime when the
+    // deadline came before or during one of its steps.
+    Renewal RenewSession(int seen, const std::string& symbol, Deadline deadline, Session& session);
     void Log(const std::string& symbol, const std::string& url, long status,
              const std::string& reason);
 
@@ -86,7 +87,8 @@ class NasdaqSource : public QuoteSource {
 };
 
 // The primary source, and for the countries given the fallback when the primary fails (not
-// when it knows no such share, nor when it found no network) and the deadline has not come.
+// when it knows no such share, nor when it found no network) and the deadline has not come:
+// neither by the primary's answer (out of time) nor by the clock.
 class FallbackSource : public QuoteSource {
   public:
     FallbackSource(QuoteSource& primary, QuoteSource& fallback, std::string country = "US");

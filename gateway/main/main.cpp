@@ -1,17 +1,11 @@
 // quotelark-quoteserver: a local quote server with simulated prices, for trying Quotelark out
 // and for its tests, or with --live a gateway that serves real prices from public quote sources
 // in the same pages and charts. Listens on 127.0.0.1 only.
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CachingSource.h"
@@ -20,6 +14,7 @@
 #include "LiveSources.h"
 #include "LocalService.h"
 #include "LogFlood.h"
+#include "ProgramEnd.h"
 #include "QuoteServer.h"
 #include "SearchCache.h"
 #include "WatchedSource.h"
@@ -41,21 +36,6 @@ void WriteLine(const std::string& line) {
 void LogFailure(const quotelark::quoteserver::SourceFailure& failure) {
     static quotelark::quoteserver::LogFloodLimiter limiter(WriteLine);
     limiter.Log(failure);
-}
-
-// Reads standard input until it closes, then asks the server to stop as a SIGTERM would. What
-// comes in is thrown away.
-void EndWithStdin() {
-    std::thread([] {
-        char buffer[256];
-        for (;;) {
-            const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got > 0 || (got < 0 && errno == EINTR)) continue;
-            break;
-        }
-        WriteLine("standard input closed; stopping");
-        kill(getpid(), SIGTERM);
-    }).detach();
 }
 
 std::string VersionText() {
@@ -119,12 +99,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // SIGINT and SIGTERM are taken by a waiting thread, which stops the server cleanly.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Asked to end (Ctrl+C, SIGTERM, the console closed, or with --end-with-stdin standard
+    // input's end), the server stops cleanly; made before any other thread.
+    quotelark::quoteserver::ProgramEnd end;
 
     quotelark::quoteserver::PriceModel model(options.frozen, options.stepSeconds);
     std::unique_ptr<LiveGateway> live;
@@ -162,16 +139,10 @@ int main(int argc, char** argv) {
                  : options.frozen ? " (prices frozen)"
                                   : "");
 
-    std::thread stopper([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        server.Stop();
-    });
-    if (options.endWithStdin) EndWithStdin();
+    const auto stop = [&server] { server.Stop(); };
+    end.Watch(options.endWithStdin, stop, WriteLine);
     bool served = server.ListenAfterBind();
     if (!served) std::fprintf(stderr, "quotelark-quoteserver: the server stopped unexpectedly\n");
-    // Wake the stopper if the server ended by itself.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
+    end.Finish();
     return served ? 0 : 1;
 }

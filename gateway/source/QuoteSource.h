@@ -51,13 +51,16 @@ struct SourceAnswer {
     ShareQuote quote;        // for Found
     std::string reason;      // for NotFound and Failed: what happened, for the log and the page
     bool noNetwork = false;  // Failed because the network is not there (see HttpAnswer)
+    // Failed because the deadline came: a request was cut off at it, or not asked as it had
+    // come. Whoever gets such an answer starts no further step for the lookup.
+    bool outOfTime = false;
 
     static SourceAnswer Found(ShareQuote quote) { return {Outcome::Found, std::move(quote), {}}; }
     static SourceAnswer NotFound(std::string why) {
         return {Outcome::NotFound, {}, std::move(why)};
     }
-    static SourceAnswer Failed(std::string why, bool noNetwork = false) {
-        return {Outcome::Failed, {}, std::move(why), noNetwork};
+    static SourceAnswer Failed(std::string why, bool noNetwork = false, bool outOfTime = false) {
+        return {Outcome::Failed, {}, std::move(why), noNetwork, outOfTime};
     }
 };
 
@@ -73,7 +76,10 @@ std::int64_t UnixNow();
 
 // The moment by which a lookup must be answered, on the steady clock itself (never on an
 // injected one: it bounds real waiting). No upstream request starts after it, and none runs past
-// it. kNoDeadline: only each request's own time limit applies.
+// it. kNoDeadline: only each request's own time limit applies. Whether a step may begin is
+// decided by TimeIsUp only where the step before it ended without the deadline's say; an answer
+// cut off at the deadline says so itself (SourceAnswer::outOfTime), as the clock read after it may
+// still find a moment left.
 using Deadline = std::chrono::steady_clock::time_point;
 inline constexpr Deadline kNoDeadline = Deadline::max();
 inline bool TimeIsUp(Deadline deadline) { return std::chrono::steady_clock::now() >= deadline; }

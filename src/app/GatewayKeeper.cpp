@@ -18,6 +18,10 @@ std::string Lower(std::string_view text) {
 
 std::string PlaceText(int port) { return std::string(kGatewayHost) + ":" + std::to_string(port); }
 
+const char* ModeText(GatewayMode mode) {
+    return mode == GatewayMode::Simulated ? " (simulated prices)" : " (live prices)";
+}
+
 }  // namespace
 
 std::optional<int> LocalGatewayPort(std::string_view address) {
@@ -45,12 +49,14 @@ std::optional<int> LocalGatewayPort(std::string_view address) {
 }
 
 GatewayKeeper::GatewayKeeper(Transfer& transfer, GatewayStarter& starter, Clock& clock,
-                             Diagnostics& diagnostics, const std::string& quoteAddress)
+                             Diagnostics& diagnostics, const std::string& quoteAddress,
+                             GatewayMode mode)
     : transfer_(transfer),
       starter_(starter),
       clock_(clock),
       diagnostics_(diagnostics),
-      port_(LocalGatewayPort(quoteAddress)) {}
+      port_(LocalGatewayPort(quoteAddress)),
+      mode_(mode) {}
 
 void GatewayKeeper::StartIfAbsent() {
     if (!port_) return;
@@ -64,11 +70,12 @@ void GatewayKeeper::StartIfAbsent() {
 }
 
 bool GatewayKeeper::Start() {
-    const GatewayStart start = starter_.Start(*port_);
+    const GatewayStart start = starter_.Start(*port_, mode_);
     if (start.listening) {
         lastFailure_.clear();
-        diagnostics_.Report(Subsystem::Transfer, Severity::Debug,
-                            "started the local quote gateway at " + PlaceText(*port_));
+        diagnostics_.Report(
+            Subsystem::Transfer, Severity::Debug,
+            "started the local quote gateway at " + PlaceText(*port_) + ModeText(mode_));
         return true;
     }
     // The same failure again (each minute while the program runs) is no news.

@@ -22,13 +22,15 @@ std::optional<int> LocalGatewayPort(std::string_view address);
 // program's requests pass through it unchanged; when one to the gateway's address fails and
 // nothing listens there any more, the gateway is started again (at most once a minute) and the
 // same request is made once more, so the update that found it gone still gets its page.
+// Every start, the first and each one again, is in the one mode the keeper was given.
 // A gateway that something else started is used as it is.
 class GatewayKeeper : public Transfer {
   public:
     static constexpr double kRestartPauseSeconds = 60;
 
     GatewayKeeper(Transfer& transfer, GatewayStarter& starter, Clock& clock,
-                  Diagnostics& diagnostics, const std::string& quoteAddress);
+                  Diagnostics& diagnostics, const std::string& quoteAddress,
+                  GatewayMode mode = GatewayMode::Live);
 
     // At start-up: starts the gateway when the quote address is on loopback and nothing accepts
     // a connection there. Returns once it listens or has failed (at most the starter's wait).
@@ -47,6 +49,7 @@ class GatewayKeeper : public Transfer {
     Clock& clock_;
     Diagnostics& diagnostics_;
     std::optional<int> port_;
+    GatewayMode mode_;
     std::optional<double> lastRestart_;  // when the gateway was last started again
     std::string lastFailure_;            // why the last start failed; "" after a good one
 };

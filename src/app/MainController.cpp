@@ -57,6 +57,9 @@ void MainController::Load() {
     parts_.trayIcons.LoadStatusIcon(kIconLoading);
     parts_.trayIcons.NewTable(count);
     for (int i = 0; i < count && static_cast<std::size_t>(i) < lstshares_.size(); ++i) {
+        const std::vector<std::string> fields =
+            SplitFields(lstshares_[static_cast<std::size_t>(i)]);
+        parts_.trayIcons.SetShareCode(i, fields.empty() ? std::string() : fields[0]);
         parts_.trayIcons.AddTrayIcon(i);
         RunUpdate(static_cast<std::int16_t>(i));
     }

@@ -33,6 +33,7 @@ TrayIcons::TrayIcons(TrayHost& host, std::string programFolder)
 void TrayIcons::NewTable(int count) {
     iconTable_.assign(static_cast<std::size_t>(std::max(count, 0)), {});
     dayMoves_.assign(iconTable_.size(), std::nullopt);
+    codes_.assign(iconTable_.size(), std::string());
 }
 
 bool TrayIcons::InTable(int index) const {
@@ -50,7 +51,16 @@ void TrayIcons::AddTrayIcon(int index) {
     record.cbSize = TrayIconRecord::kRecordSize;
     host_.AddIcon(index, record.hIcon, record.Tip());
     host_.SetLabel(index, "");
-    host_.SetSubtitle(index, "");
+    host_.SetSubtitle(index, Naming(index, kWaitingTip));
+}
+
+void TrayIcons::SetShareCode(int index, std::string code) {
+    if (InTable(index)) codes_[static_cast<std::size_t>(index)] = std::move(code);
+}
+
+std::string TrayIcons::Naming(int index, const std::string& tip) const {
+    const std::string& code = codes_[static_cast<std::size_t>(index)];
+    return code.empty() ? std::string() : code + ": " + tip;
 }
 
 void TrayIcons::SetTrayStatus(int index, const std::string& text) {
@@ -67,8 +77,10 @@ void TrayIcons::SetTrayStatus(int index, const std::string& text) {
     const bool moved = !label.empty() && move.has_value();
     if (moved) label += " " + move->percent;
     host_.SetLabel(index, CutTip(label));
-    host_.SetSubtitle(
-        index, moved ? "Today: " + move->change + " (" + move->percent + ")" : std::string());
+    if (moved)
+        host_.SetSubtitle(index, "Today: " + move->change + " (" + move->percent + ")");
+    else
+        host_.SetSubtitle(index, label.empty() ? Naming(index, text) : std::string());
 }
 
 void TrayIcons::SetDayMove(int index, const std::optional<DayMove>& move) {

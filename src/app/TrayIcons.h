@@ -48,13 +48,19 @@ class TrayIcons : public StatusDisplay {
     // Makes IconTable anew with count records, all fields zero.
     void NewTable(int count);
 
-    // Shows share index's icon with the program's own picture and the waiting tip.
+    // The code of the share whose icon index is; the tooltip's second line names it beside a
+    // tip that does not ("LARK: Waiting for Connection"). "" for none.
+    void SetShareCode(int index, std::string code);
+    // Shows share index's icon with the program's own picture and the waiting tip, and the
+    // share's code with that tip as the tooltip's second line.
     void AddTrayIcon(int index);
     // Gives share index's icon the tip and the picture that Image1 holds now, and the label of
     // the tip (the code and the price of a price tip, with the day's move in per cent when it
     // is known: "LARK 1087.46 -0.41%"; else none) and the tooltip's second line ("Today: -4.52
-    // (-0.41%)" beside a price tip with a known move, else none). A progress tip leaves the
-    // label and the second line as they were, so that a panel does not blink.
+    // (-0.41%)" beside a price tip with a known move, none beside one without; beside any other
+    // tip the share's code and the tip, "LARK: Last Update:  Cannot find share value"). A
+    // progress tip leaves the label and the second line as they were, so that a panel does not
+    // blink.
     void SetTrayStatus(int index, const std::string& text) override;
     // The day's move for share index's next price tip.
     void SetDayMove(int index, const std::optional<DayMove>& move) override;
@@ -73,7 +79,11 @@ class TrayIcons : public StatusDisplay {
     TrayHost& host_;
     std::string programFolder_;
     std::vector<TrayIconRecord> iconTable_;
+    // The second line beside a tip that does not name the share.
+    std::string Naming(int index, const std::string& tip) const;
+
     std::vector<std::optional<DayMove>> dayMoves_;  // one per record
+    std::vector<std::string> codes_;                // one per record
     PictureHandle image1_ = kNoPicture;
 };
 

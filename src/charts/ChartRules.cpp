@@ -20,6 +20,12 @@ std::vector<std::string> ChartShareFields(const std::vector<std::string>& lstsha
     return SplitFields(lstshares[static_cast<std::size_t>(currentShare)]);
 }
 
+std::string ChartWindowName(const std::vector<std::string>& lstshares, std::int16_t currentShare) {
+    const std::vector<std::string> fields = ChartShareFields(lstshares, currentShare);
+    const std::string code = fields.empty() ? std::string() : fields[0];
+    return (code.empty() ? std::string("Share") : code) + " chart";
+}
+
 TwipsFrame SlideStart(double screenWidth, double screenHeight, double innerWidth) {
     return {screenWidth - innerWidth, screenHeight - 100 - 500, innerWidth, 0};
 }

@@ -23,6 +23,10 @@ std::string ChartCaption(const std::string& chartTitle, std::int16_t period);
 std::vector<std::string> ChartShareFields(const std::vector<std::string>& lstshares,
                                           std::int16_t currentShare);
 
+// The name a chart window gives assistive tools: the share's code and "chart" ("LARK chart");
+// "Share chart" when the index names no entry or the entry has no code.
+std::string ChartWindowName(const std::vector<std::string>& lstshares, std::int16_t currentShare);
+
 // A window's place and size in twips.
 struct TwipsFrame {
     double left = 0;

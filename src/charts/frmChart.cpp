@@ -31,6 +31,7 @@ frmChart::frmChart(ChartWindowServices services, QWidget* parent)
       hover_(!services_.windows.placesWindows) {
     MakeBorderless(this);
     setWindowTitle(QStringLiteral("Share Graph"));
+    setAccessibleName(QString::fromLocal8Bit(WindowName()));
     const QSize ownSize = TwipsRect(this, 0, 0, kWidthTwips, kHeightTwips).size();
     // Where the system places the window, a fixed size makes tiling compositors float it.
     if (ChartSlideKind(services_.windows) == SlideKind::GrowInPlace)
@@ -118,7 +119,15 @@ void frmChart::Activate() {
     ShowChart();
 }
 
+std::string frmChart::WindowName() const {
+    static const std::vector<std::string> kNoShares;
+    return ChartWindowName(services_.lstshares ? services_.lstshares() : kNoShares,
+                           services_.state.CurrentShare);
+}
+
 void frmChart::ShowChart() {
+    // The title bar names the period only; assistive tools hear which share it is.
+    setAccessibleName(QString::fromLocal8Bit(WindowName()));
     for (QWidget* control : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(lblClose),
                              static_cast<QWidget*>(Image1), static_cast<QWidget*>(txtMessage)})
         control->setToolTip(QString::fromLatin1(kNextChartTip));
@@ -187,7 +196,8 @@ void frmChart::CloseChart() {
 
 void frmChart::ShowViewer() {
     if (viewer_ || IsTrue(LoadingChart) || unloaded_) return;
-    viewer_ = std::make_unique<frmViewer>(services_.state, services_.files, services_.windows);
+    viewer_ = std::make_unique<frmViewer>(services_.state, services_.files, services_.windows,
+                                          WindowName());
     if (!services_.windows.placesWindows) {
         // The system may put the viewer over the chart window and give it the pointer.
         viewer_->installEventFilter(this);

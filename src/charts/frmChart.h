@@ -81,6 +81,8 @@ class frmChart : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // "LARK chart": the current share's code, for assistive tools.
+    std::string WindowName() const;
     // The 100 ms hover check runs where the pointer's screen position can be read.
     void StartHoverCheck();
     void ShowViewer();

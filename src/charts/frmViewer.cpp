@@ -17,7 +17,7 @@ QPixmap LoadChartPicture(FileSystem& files, const std::string& path) {
 }
 
 frmViewer::frmViewer(SharedState& state, FileSystem& files, const WindowTraits& windows,
-                     QWidget* parent)
+                     const std::string& name, QWidget* parent)
     : QWidget(parent) {
     MakeBorderless(this);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
@@ -33,6 +33,7 @@ frmViewer::frmViewer(SharedState& state, FileSystem& files, const WindowTraits& 
     // the pointer goes from it straight to another program's window, XWayland looks for the
     // pointer's window under the viewer, finds the chart still there, and tells nobody.)
     setWindowTitle(QStringLiteral("Quotelark"));
+    setAccessibleName(QString::fromLocal8Bit(name));
     setFixedSize(TwipsRect(this, 0, 0, 6675, 4770).size());
     Paint(this, QColor(224, 224, 224), Qt::black);
 

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -26,7 +28,48 @@ QFrame* Outline(QWidget* parent, const QRect& place) {
     return shape;
 }
 
+// A list box whose rows are all of one height and that shows whole rows only: what is left of
+// its height under the last whole row stays blank.
+class WholeRowList : public QListWidget {
+  public:
+    using QListWidget::QListWidget;
+    void KeepBlankBelow(int pixels) { setViewportMargins(0, 0, 0, pixels); }
+};
+
 }  // namespace
+
+QFont FittingFont(const QStringList& families, const QStringList& texts, int width, int height,
+                  int largest, int smallest) {
+    auto font = [](const QString& family, int pixels) {
+        QFont f(family);
+        f.setFamilies({family, QStringLiteral("DejaVu Sans")});
+        f.setStyleHint(QFont::SansSerif);
+        f.setPixelSize(pixels);
+        return f;
+    };
+    for (int pixels = largest; pixels >= smallest; --pixels) {
+        for (const QString& family : families) {
+            const QFont candidate = font(family, pixels);
+            const QFontMetrics metrics(candidate);
+            bool fits = metrics.height() <= height;
+            for (const QString& text : texts)
+                fits = fits && metrics.horizontalAdvance(text) <= width;
+            if (fits) return candidate;
+        }
+    }
+    return font(families.value(0), smallest);
+}
+
+int TextRoom(const QLineEdit* box) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth =
+        box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    const QRect inside = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    const QMargins margins = box->textMargins();
+    // The box keeps 2 pixels each side of its text and a pixel for the cursor.
+    return inside.width() - margins.left() - margins.right() - 2 * 2 - 1;
+}
 
 TabStopDelegate::TabStopDelegate(QList<int> stops, QObject* parent)
     : QStyledItemDelegate(parent), stops_(std::move(stops)) {}
@@ -63,6 +106,7 @@ QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
     const int width =
         QFontMetrics(option.font).size(Qt::TextExpandTabs, text, 0, stops.data()).width();
     size.setWidth(width + 12);
+    if (rowHeight_ > 0) size.setHeight(rowHeight_);
     return size;
 }
 
@@ -119,12 +163,19 @@ void frmSettings::BuildLayout() {
     Frame1->setGeometry(tw(30, 420, 6225, 3915));
     Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     auto fw = [this](int l, int t, int w, int h) { return TwipsRect(Frame1, l, t, w, h); };
+    // The installed fonts may be wider than the ones the layout was drawn for: each label keeps
+    // its place and takes the largest size, up to the window's, that holds its text whole.
+    // A narrower face of the family (fonts-dejavu-extra) comes before a smaller size.
+    const QStringList sans = {tahoma.family(), QStringLiteral("DejaVu Sans"),
+                              QStringLiteral("DejaVu Sans Condensed")};
+    auto fitLabel = [&](QLabel* l, int largest) {
+        const QRect inside = l->contentsRect();
+        l->setFont(FittingFont(sans, {l->text()}, inside.width(), inside.height(), largest, 8));
+    };
     auto label = [&](const char* text, QRect place) {
         auto* l = new QLabel(QString::fromLatin1(text), Frame1);
-        // The closest installed font may be wider than the named one: let a one-line label
-        // grow to the right rather than cut its text.
-        place.setWidth(std::max(place.width(), l->sizeHint().width()));
         l->setGeometry(place);
+        fitLabel(l, QFontInfo(tahoma).pixelSize());
         return l;
     };
     Outline(Frame1, fw(75, 225, 2505, 1545));
@@ -133,6 +184,12 @@ void frmSettings::BuildLayout() {
     label("Share Code ", fw(150, 345, 1380, 390));
     txtShare = new QLineEdit(Frame1);
     txtShare->setGeometry(fw(1530, 315, 795, 300));
+    const int boxText = QFontInfo(tahoma).pixelSize();
+    auto fitBox = [&](QLineEdit* box, const QStringList& samples) {
+        box->setFont(
+            FittingFont(sans, samples, TextRoom(box), box->contentsRect().height(), boxText, 8));
+    };
+    fitBox(txtShare, kShareCodeSamples);
     label("Country", fw(165, 720, 1005, 330));
     cmbcountry = new QComboBox(Frame1);
     cmbcountry->setEditable(true);
@@ -142,6 +199,7 @@ void frmSettings::BuildLayout() {
     txtRefresh = new QLineEdit(Frame1);
     txtRefresh->setAlignment(Qt::AlignCenter);
     txtRefresh->setGeometry(fw(1500, 1140, 495, 300));
+    fitBox(txtRefresh, kRefreshSamples);
     label("mins", fw(2025, 1110, 405, 255));
     QLabel* help = label("To alert when buy price drops to $3.00 enter 300.00 in \"Buy Price\"",
                          fw(2775, 330, 2520, 600));
@@ -157,16 +215,37 @@ void frmSettings::BuildLayout() {
     } headings[] = {
         {"Share", 360}, {"Buy", 1440}, {"Sell", 2565}, {"Refresh", 3360}, {"Country", 4350}};
     for (const auto& heading : headings)
-        label(heading.text, fw(heading.left, 1935, 1000, 240))->setFont(small);
-    lstshares = new QListWidget(Frame1);
+        fitLabel(label(heading.text, fw(heading.left, 1935, 1000, 240)),
+                 QFontInfo(small).pixelSize());
+    auto* list = new WholeRowList(Frame1);
+    lstshares = list;
     lstshares->setGeometry(fw(225, 2190, 4785, 1020));
-    lstshares->setFont(FormFont(QStringLiteral("Courier"), 12));
-    lstshares->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The entries run past the list's right edge (the last price). The scroll bar is always
+    // there, so the height the rows share does not change with the entries.
+    lstshares->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab stops under the column headings, measured from the first heading.
     QList<int> stops;
     for (int heading : {1440, 2565, 3360, 4350, 5340}) stops << TwipsToPixels(this, heading - 360);
     listTabs = new TabStopDelegate(stops, lstshares);
     lstshares->setItemDelegate(listTabs);
+    lstshares->setUniformItemSizes(true);
+    // Fixed pitch, at the largest size up to Courier 12's that gives at least three whole rows;
+    // the rows share the list's height out and the few pixels left stay blank at the bottom.
+    {
+        const int frame = lstshares->frameWidth();
+        const int room =
+            lstshares->height() - 2 * frame - lstshares->horizontalScrollBar()->sizeHint().height();
+        QFont fixed = FormFont(QStringLiteral("Courier"), 12);
+        int rows = 1;
+        for (int pixels = QFontInfo(fixed).pixelSize(); pixels >= 8; --pixels) {
+            fixed.setPixelSize(pixels);
+            rows = std::max(1, room / (QFontMetrics(fixed).height() + 2));
+            if (rows >= kListRows) break;
+        }
+        lstshares->setFont(fixed);
+        listTabs->SetRowHeight(room / rows);
+        list->KeepBlankBelow(room - rows * (room / rows));
+    }
     Paint(lstshares, Qt::white, Qt::black);
     connect(lstshares, &QListWidget::itemDoubleClicked, this, [this] { Edit(); });
 
@@ -190,6 +269,8 @@ void frmSettings::BuildLayout() {
     txtBuy->setGeometry(tw(4260, 1380, 885, 300));
     txtSell = new QLineEdit(this);
     txtSell->setGeometry(tw(4260, 1740, 885, 300));
+    fitBox(txtBuy, kPriceSamples);
+    fitBox(txtSell, kPriceSamples);
 
     auto button = [&](const char* text, QRect place) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);

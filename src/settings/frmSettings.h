@@ -29,10 +29,31 @@ class TabStopDelegate : public QStyledItemDelegate {
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     const QList<int>& Stops() const { return stops_; }
+    // Every row this many pixels high; 0 for the height the style asks.
+    void SetRowHeight(int pixels) { rowHeight_ = pixels; }
 
   private:
     QList<int> stops_;  // pixels from the start of the text
+    int rowHeight_ = 0;
 };
+
+// The largest pixel size from `largest` down to `smallest` at which every text fits `width`
+// x `height` pixels on one line in one of the families (tried in their order at each size);
+// the smallest size in the first family when none fits.
+QFont FittingFont(const QStringList& families, const QStringList& texts, int width, int height,
+                  int largest, int smallest);
+
+// The pixels a line edit gives its text across, inside its frame and margins.
+int TextRoom(const QLineEdit* box);
+
+// Texts the editor's boxes are made to hold whole: a share code of ten characters, a price,
+// the minutes between refreshes.
+inline const QStringList kShareCodeSamples = {
+    QStringLiteral("ABCDEFGHIJ"), QStringLiteral("1234567890"), QStringLiteral("BTC-USD.XY")};
+inline const QStringList kPriceSamples = {QStringLiteral("99999.99")};
+inline const QStringList kRefreshSamples = {QStringLiteral("999")};
+// The fewest whole rows the share list shows.
+inline constexpr int kListRows = 3;
 
 // What the settings editor needs from the rest of the program.
 struct SettingsEditorServices {

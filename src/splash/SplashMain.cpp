@@ -13,17 +13,13 @@
 
 #include "common/SharedState.h"
 #include "common/Version.h"
+#include "platform/qt/ProgramLink.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtWindowTraits.h"
 #include "splash/SplashRules.h"
 #include "splash/SplashWindowQt.h"
 #include "splash/frmSplash.h"
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#include <QSocketNotifier>
-#endif
 
 namespace {
 
@@ -32,16 +28,6 @@ bool ReadNumber(const char* text, long long& value) {
     const char* end = text + std::strlen(text);
     const auto [stop, error] = std::from_chars(text, end, value);
     return error == std::errc() && stop == end && stop != text;
-}
-
-// The program that started the window has ended: the window goes with it.
-bool ProgramGone(long long programPid) {
-#ifdef Q_OS_UNIX
-    return static_cast<long long>(::getppid()) != programPid;
-#else
-    (void)programPid;
-    return false;
-#endif
 }
 
 }  // namespace
@@ -75,33 +61,17 @@ int main(int argc, char** argv) {
     splash.repaint();
     SplashDeadline deadline(clock, state.SplashSeconds);
 
-#ifdef Q_OS_UNIX
-    // The program's requests, one a line; the end of the input only stops the reading.
-    QSocketNotifier requests(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&requests, &QSocketNotifier::activated, &splash, [&] {
-        char bytes[256];
-        const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
-        if (got <= 0) {
-            requests.setEnabled(false);
-            return;
-        }
-        pending.append(bytes, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line + "\n" != kSplashAgain) continue;
-            deadline.Restart(state.SplashSeconds);
-            splash.show();
-            splash.raise();
-            splash.activateWindow();
-        }
-        if (pending.size() > 1024) pending.clear();  // no request is that long
+    // The program's requests, one a line on the standard input.
+    ProgramLink program(&splash, programPid, [&](const std::string& line) {
+        if (line + "\n" != kSplashAgain) return;
+        deadline.Restart(state.SplashSeconds);
+        splash.show();
+        splash.raise();
+        splash.activateWindow();
     });
-#endif
 
     // The timed wait: a click may hide the window earlier, the process still ends at the
     // deadline, which is what the program waits for at start-up.
-    WaitOutSplash(deadline, [programPid] { return ProgramGone(programPid); });
+    WaitOutSplash(deadline, [&program] { return program.ProgramGone(); });
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/DragRule.h"
+#include "platform/qt/TaskbarButton.h"
 
 namespace quotelark {
 
@@ -47,7 +48,10 @@ void Paint(QWidget* widget, const QColor& background, const QColor& text) {
     widget->setAutoFillBackground(true);
 }
 
-void MakeBorderless(QWidget* window) { window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint); }
+void MakeBorderless(QWidget* window) {
+    window->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    KeepOffTaskbar(*window);
+}
 
 void CentreOnScreen(QWidget* window, const WindowTraits& traits) {
     if (!traits.placesWindows) return;

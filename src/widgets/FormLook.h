@@ -28,7 +28,8 @@ QFont FormFont(const QString& family, double pointSize, bool bold = false, bool 
 // Plain background and text colours for a widget.
 void Paint(QWidget* widget, const QColor& background, const QColor& text);
 
-// Frameless, out of the taskbar.
+// Frameless, out of the taskbar: a tool window, and on Windows one owned by the hidden main
+// window.
 void MakeBorderless(QWidget* window);
 // Centres the window on its screen where the program places its windows; elsewhere the system
 // places it, and it is left where the system puts it.

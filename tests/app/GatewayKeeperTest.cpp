@@ -164,6 +164,20 @@ TEST_F(GatewayKeeperTest, AGatewayGoneDuringAnUpdateIsStartedAgainAndThatUpdateG
     EXPECT_EQ(gateway.starts.size(), 3u);
 }
 
+TEST_F(GatewayKeeperTest, AGatewayStartedAgainIsStartedInTheModeOfTheFirstStart) {
+    for (const GatewayMode mode : {GatewayMode::Simulated, GatewayMode::Live}) {
+        SCOPED_TRACE(mode == GatewayMode::Live ? "live" : "simulated");
+        gateway.modes.clear();
+        gateway.listening = false;
+        GatewayKeeper keeper(transfer, gateway, clock, diagnostics, "http://127.0.0.1:8642", mode);
+        keeper.StartIfAbsent();
+        gateway.listening = false;  // killed
+        EXPECT_EQ(keeper.FetchText(kPage), "page");
+        EXPECT_EQ(gateway.modes, (std::vector<GatewayMode>{mode, mode}));
+        clock.Advance(61);
+    }
+}
+
 TEST_F(GatewayKeeperTest, OneUpdateThroughTheKeeperShowsThePriceAfterTheGatewayWasGone) {
     const std::string address = "http://127.0.0.1:8642";
     transfer.pages[kPage] =

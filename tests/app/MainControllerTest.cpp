@@ -110,6 +110,9 @@ TEST_F(ControllerTest, EachShareIsUpdatedBeforeTheNextIconIsAdded) {
         EXPECT_EQ(tray.calls[i].tip, "Waiting for Connection");
         EXPECT_EQ(tray.calls[i].picture, FakeTray::kProgramPicture);
     }
+    // The tooltips' second lines say which share each waiting icon is.
+    EXPECT_EQ(tray.subtitles[0], "AAA: Waiting for Connection");
+    EXPECT_EQ(tray.subtitles[2], "CCC: Waiting for Connection");
     EXPECT_EQ(controller.Shares().size(), 3u);
     EXPECT_FALSE(IsTrue(state.Busy));
     EXPECT_FALSE(controller.UpdateRunning());

@@ -161,6 +161,35 @@ TEST_F(TrayIconsTest, TheDaysMoveJoinsTheLabelAndTheSecondLine) {
     icons.SetDayMove(7, DayMove{"+1.00", "+0.09%"});  // no such icon: ignored
 }
 
+// Beside a tip that does not say which share it is about, the second line names the share; the
+// tip itself stays as it is.
+TEST_F(TrayIconsTest, TheSecondLineNamesTheShareOfATipThatDoesNot) {
+    icons.NewTable(2);
+    icons.SetShareCode(0, "LARK");
+    icons.SetShareCode(1, "WREN");
+    icons.AddTrayIcon(0);
+    icons.AddTrayIcon(1);
+    EXPECT_EQ(tray.subtitles[0], "LARK: Waiting for Connection");
+    EXPECT_EQ(tray.subtitles[1], "WREN: Waiting for Connection");
+
+    icons.SetTrayStatus(0, "Last Update:  Cannot find share value");
+    EXPECT_EQ(icons.IconTable()[0].Tip(), "Last Update:  Cannot find share value");
+    EXPECT_EQ(tray.subtitles[0], "LARK: Last Update:  Cannot find share value");
+    icons.SetTrayStatus(0, "Downloading Share Data");  // a progress tip leaves it
+    EXPECT_EQ(tray.subtitles[0], "LARK: Last Update:  Cannot find share value");
+    // A price tip names its share itself.
+    icons.SetTrayStatus(0, "1090.00 - (LARK) - Updated 09:42");
+    EXPECT_EQ(tray.subtitles[0], "");
+    icons.SetDayMove(1, DayMove{"+1.00", "+0.09%"});
+    icons.SetTrayStatus(1, "12.5 - (WREN) - Updated 09:41");
+    EXPECT_EQ(tray.subtitles[1], "Today: +1.00 (+0.09%)");
+
+    // A table made anew knows no codes until it is told them.
+    icons.NewTable(1);
+    icons.AddTrayIcon(0);
+    EXPECT_EQ(tray.subtitles[0], "");
+}
+
 TEST_F(TrayIconsTest, AMissingIconFileKeepsThePreviousPicture) {
     tray.missingFiles.insert("/opt/quotelark/buy.ico");
     icons.NewTable(1);

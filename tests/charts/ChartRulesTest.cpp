@@ -18,6 +18,15 @@ TEST(ChartRules, CaptionHasOneBlankBeforeTitleAndCount) {
     EXPECT_EQ(ChartCaption("", 1), "  1/3");
 }
 
+TEST(ChartRules, WindowNameSaysTheShare) {
+    const std::vector<std::string> list = {"LARK,1,2,30,GB,5", ",,,15,US,0", ""};
+    EXPECT_EQ(ChartWindowName(list, 0), "LARK chart");
+    EXPECT_EQ(ChartWindowName(list, 1), "Share chart");  // no code
+    EXPECT_EQ(ChartWindowName(list, 2), "Share chart");  // an empty line
+    EXPECT_EQ(ChartWindowName(list, 3), "Share chart");  // past the list
+    EXPECT_EQ(ChartWindowName(list, -1), "Share chart");
+}
+
 TEST(ChartRules, ShareFieldsOnlyForAnIndexOfTheList) {
     const std::vector<std::string> list = {"ABC,1,2,30,GB,5", "XYZ,,,15,US,0"};
     EXPECT_EQ(ChartShareFields(list, 1),

@@ -195,6 +195,37 @@ TEST_F(ChartWindowTest, HoverOpensTheViewerInsideTheImageAndClosesItOnTheEdge) {
     EXPECT_TRUE(chart.Viewer()->Image1->pixmap().isNull());
 }
 
+// The title bars name the period only; the windows tell assistive tools which share they show,
+// the one current when they were filled.
+TEST_F(ChartWindowTest, TheWindowsNameTheirShareForAssistiveTools) {
+    state.TempFolder = Untyped::Text(files.tempFolder);
+    state.ChartTitle = "Year Price Graph";
+    files.files[ChartFile(2)] = PngBytes(Qt::red);
+    state.CurrentShare = 2;
+    frmChart chart(Services());
+    EXPECT_EQ(chart.accessibleName(), "QQQ chart");
+    state.CurrentShare = 1;
+    chart.ShowChart();
+    EXPECT_EQ(chart.accessibleName(), "XYZ chart");
+    EXPECT_EQ(chart.windowTitle(), "Share Graph");
+
+    chart.move(100, 100);
+    const QRect image(chart.frameGeometry().topLeft() + chart.Image1->pos(), chart.Image1->size());
+    QPoint pointer = image.topLeft() - QPoint(40, 40);
+    chart.SetPointerSource([&] { return pointer; });
+    chart.HoverCheck();
+    state.CurrentShare = 2;  // the pointer passed over share 2's icon
+    pointer = image.center();
+    chart.HoverCheck();
+    ASSERT_NE(chart.Viewer(), nullptr);
+    EXPECT_EQ(chart.Viewer()->accessibleName(), "QQQ chart");
+    EXPECT_EQ(chart.Viewer()->Label1->text(), "Quotelark Year Price Graph");
+
+    state.CurrentShare = 5;  // past the list after a reload
+    chart.ShowChart();
+    EXPECT_EQ(chart.accessibleName(), "Share chart");
+}
+
 TEST_F(ChartWindowTest, ViewerBeforeAnyDownloadShowsTheBareCaption) {
     frmChart chart(Services());
     QPoint pointer = chart.frameGeometry().topLeft() - QPoint(40, 40);

@@ -501,7 +501,8 @@ bool DesktopSession::StartProgram(const ProgramOptions& options) {
                        .arg(server, site)
                        .toUtf8();
     }
-    if (!write("quotelark.ini", settings)) {
+    QFile::remove(dataFolder + "quotelark.ini");
+    if (options.writeSettings && !write("quotelark.ini", settings)) {
         d->error = "cannot write quotelark.ini";
         return false;
     }

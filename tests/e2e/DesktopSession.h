@@ -55,8 +55,10 @@ struct ProgramOptions {
     QByteArray shareList;
     bool writeShareList = true;
     // The whole quotelark.ini. Empty: an [Addresses] section pointing all three addresses at the
-    // local quote server when it runs, else at an unused loopback port.
+    // local quote server when it runs, else at an unused loopback port. None is written when
+    // writeSettings is false.
     QByteArray settings;
+    bool writeSettings = true;
     QStringList arguments;
     // The program to run: a file name in the program folder, or an absolute path.
     QString executable = "quotelark";

@@ -306,7 +306,7 @@ TEST_F(PublishedMenu, ExitChosenInTheMenuEndsTheProgram) {
 }
 
 // The label beside each icon: the code and the price of its tip after an update, none while
-// the tip shows an error.
+// the tip shows an error, whose share the tooltip's second line names.
 TEST(PublishedLabel, CodeAndPriceAfterAnUpdateAndNoneInAnErrorState) {
     DesktopSession session;
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
@@ -349,7 +349,8 @@ TEST(PublishedLabel, CodeAndPriceAfterAnUpdateAndNoneInAnErrorState) {
     EXPECT_NEAR(shownPercent.toDouble(), expected, 0.006);
     EXPECT_TRUE(updated.match(session.Tip(0)).hasMatch()) << session.Tip(0).toStdString();
     EXPECT_EQ(session.Label(1), "");
-    EXPECT_EQ(session.Subtitle(1), "");
+    // The error tip does not say which share it is about: the second line does.
+    EXPECT_EQ(session.Subtitle(1), "NOPAGE: " + session.Tip(1));
     // The panel was told: the only label sent is the price's.
     EXPECT_EQ(session.LabelSignals(), QStringList{label});
 }

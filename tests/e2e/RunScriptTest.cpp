@@ -127,13 +127,17 @@ struct Run {
     int port = 0;
 };
 
+// The script as on a fresh clone: no share list and no settings; it is told only the port.
 bool StartScript(DesktopSession& session, const Run& run) {
-    ProgramOptions options = GatewayProgram({}, run.port);  // the ini names the port
+    ProgramOptions options = GatewayProgram({}, run.port);
     options.executable = QStringLiteral(QUOTELARK_RUN_SCRIPT);
     if (!run.mode.isEmpty()) options.arguments = {run.mode};
-    options.writeShareList = false;                            // the script writes its sample list
+    options.writeShareList = false;  // the script writes its sample list
+    options.writeSettings = false;   // and the settings that name the port
     options.environment = {{"QUOTELARK_PROGRAM_FOLDER", "."},  // the script starts there
-                           {"QUOTELARK_PORT", QString::number(run.port)}};
+                           {"QUOTELARK_PORT", QString::number(run.port)},
+                           // Every request in the log, with its address.
+                           {"QT_LOGGING_RULES", "quotelark.transfer.debug=true"}};
     if (!run.sources.isEmpty()) {
         options.environment.insert("QUOTELARK_YAHOO_BASE", run.sources);
         options.environment.insert("QUOTELARK_COOKIE_BASE", run.sources + "/fc");
@@ -247,6 +251,157 @@ TEST(RunScriptTest, SimulatedPricesAndTheScriptsEndEndsAll) {
     EXPECT_NE(kill(static_cast<pid_t>(program), 0), 0) << "the program outlived the script";
     EXPECT_FALSE(Listens(port)) << "the simulation outlived the script";
     EXPECT_FALSE(LockFileThere(session));
+}
+
+// The gateway of the script's run: its own child (as the script once started it) or the
+// program's; 0 when there is none.
+qint64 GatewayOfTheRun(qint64 script) {
+    const qint64 own = ChildNamed(script, "quotelark-quote");
+    return own != 0 ? own : GatewayOf(ChildNamed(script, "quotelark"));
+}
+
+// QUOTELARK_PORT alone, with no settings of the user's: the program asks the simulation on that
+// port, and nothing else (the log names every request; the default port is never asked).
+TEST(RunScriptTest, TheProgramAsksTheGatewayOnThePortTheScriptWasGiven) {
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    const int port = UnusedPort();
+    ASSERT_NE(port, 8642);
+    ASSERT_TRUE(StartScript(session, {"--simulate", "", port})) << session.Error().toStdString();
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == 4 && session.Tip(0).contains(" - (LARK) - Updated "));
+        },
+        60s))
+        << Tips(session).toStdString();
+    EXPECT_TRUE(Listens(port));
+    const QString output = Output(session);
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("http://127.0.0.1:%1/investor/quotes/quotes.asp?Symbol=GB%3ALARK")
+            .arg(port)))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(":8642")) << output.toStdString();
+    ExitThroughTheMenu(session);
+    EXPECT_FALSE(Listens(port)) << "the script ended before the gateway";
+}
+
+// The simulation's gateway dies while the program runs; one Refresh brings the simulation back,
+// not a live gateway without its sources.
+TEST(RunScriptTest, TheSimulationFoundGoneIsStartedAgainAsTheSimulation) {
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    const int port = UnusedPort();
+    ASSERT_TRUE(StartScript(session, {"--simulate", "", port})) << session.Error().toStdString();
+    const auto simulated = [&] { return session.Tip(0).contains(" - (LARK) - Updated "); };
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return !session.ProgramRunning() || (session.ItemCount() == 4 && simulated()); },
+        60s))
+        << Tips(session).toStdString();
+    const qint64 script = session.ProgramProcessId();
+    const qint64 first = GatewayOfTheRun(script);
+    ASSERT_NE(first, 0);
+
+    ASSERT_EQ(kill(static_cast<pid_t>(first), SIGKILL), 0);
+    ASSERT_TRUE(session.WaitFor([&] { return !Listens(port); }, 60s));
+    PickFromMenu(session, 0, {"Down", "Return"});
+    // The Refresh starts a gateway while it fetches, then shows what came.
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            const qint64 now = GatewayOfTheRun(script);
+            return !session.ProgramRunning() ||
+                   (now != 0 && now != first &&
+                    (simulated() || session.Tip(0).contains("Cannot find share value")));
+        },
+        60s))
+        << Tips(session).toStdString();
+    EXPECT_TRUE(simulated()) << Tips(session).toStdString();
+    ExitThroughTheMenu(session);
+}
+
+// A run with simulated prices, then one with real prices: the real run's list is its own sample
+// in the user's data folder, never the simulation's made-up shares, and neither lies beside the
+// build's programs.
+TEST(RunScriptTest, TheSimulationsListNeverBecomesTheRealList) {
+    testing::FakeLiveSource fake;
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    const int port = UnusedPort();
+    ASSERT_TRUE(StartScript(session, {"--simulate", "", port})) << session.Error().toStdString();
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == 4 && session.Tip(0).contains("(LARK) - Updated "));
+        },
+        60s))
+        << Tips(session).toStdString();
+    ExitThroughTheMenu(session);
+    EXPECT_FALSE(QFile::exists(session.ProgramFolder() + "quotelark.dat"));
+    EXPECT_FALSE(QFile::exists(session.UserDataFolder() + "quotelark.dat"));
+
+    ASSERT_TRUE(StartScript(session, {"", QString::fromStdString(fake.Base()), port}))
+        << session.Error().toStdString();
+    ASSERT_TRUE(session.WaitFor(
+        [&] {
+            return !session.ProgramRunning() ||
+                   (session.ItemCount() == 4 && session.Tip(0).startsWith("231.40 - (AAPL)"));
+        },
+        60s))
+        << Tips(session).toStdString();
+    ExitThroughTheMenu(session);
+    QFile list(session.UserDataFolder() + "quotelark.dat");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray shares = list.readAll();
+    EXPECT_TRUE(shares.startsWith("AAPL,")) << shares.toStdString();
+    EXPECT_FALSE(shares.contains("LARK")) << shares.toStdString();
+    EXPECT_FALSE(QFile::exists(session.ProgramFolder() + "quotelark.dat"));
+}
+
+// The README's commands that run the program, as it writes them: the lines of its command blocks
+// that start the script, without what follows a "#". Empty when the README cannot be read.
+QStringList ReadmeRunCommands() {
+    QFile readme(QStringLiteral(QUOTELARK_README));
+    if (!readme.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList commands;
+    for (const QByteArray& raw : readme.readAll().split('\n')) {
+        if (!raw.startsWith("    ")) continue;  // a command block's line
+        const QString line = QString::fromUtf8(raw).section('#', 0, 0).trimmed();
+        if (line == "scripts/run.sh" || line.startsWith("scripts/run.sh ")) commands << line;
+    }
+    return commands;
+}
+
+// Each way the README tells a reader to run the program works as written: the script with the
+// README's arguments, simulated prices or real ones (from a fake of the public sources), shows a
+// price in every icon's tip and ends through the menu.
+TEST(RunScriptTest, EveryRunCommandOfTheReadmeWorksAsItIsWritten) {
+    const QStringList commands = ReadmeRunCommands();
+    ASSERT_TRUE(commands.contains("scripts/run.sh")) << commands.join('|').toStdString();
+    ASSERT_TRUE(commands.contains("scripts/run.sh --simulate")) << commands.join('|').toStdString();
+    for (const QString& command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        const QStringList words = command.split(' ', Qt::SkipEmptyParts);
+        ASSERT_LE(words.size(), 2) << "a run command the test does not know how to start";
+        const QString mode = words.value(1);
+        ASSERT_TRUE(mode.isEmpty() || mode == "--simulate");
+        testing::FakeLiveSource fake;
+        DesktopSession session;
+        ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+        const int port = UnusedPort();
+        ASSERT_TRUE(StartScript(session, {mode, QString::fromStdString(fake.Base()), port}))
+            << session.Error().toStdString();
+        const QString shown =
+            mode.isEmpty() ? "231.40 - (AAPL) - Updated " : " - (LARK) - Updated ";
+        ASSERT_TRUE(session.WaitFor(
+            [&] {
+                return !session.ProgramRunning() ||
+                       (session.ItemCount() == 4 && session.Tip(0).contains(shown));
+            },
+            60s))
+            << Tips(session).toStdString();
+        ExitThroughTheMenu(session);
+        EXPECT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 20s));
+    }
 }
 
 // A server already listens on the port: the script uses it, says so, warns when its mode is not

@@ -1,9 +1,10 @@
 // Shows every window of the program with sample data on a real X display and saves a picture
 // of each into the folder given as the first argument, so a person can look at them:
-// chart.png, viewer.png, settings.png, suggestions.png (the settings editor suggesting shares for
-// "lar"), splash.png and screen.png (the whole screen with the
-// chart window slid in and the viewer open). Checks a few colours and ends with 0 when every
-// picture was saved and looks as laid out.
+// chart.png, viewer.png, chart-month.png, chart-quarter.png, chart-year.png (the chart window and
+// the viewer side by side, with a chart the quote gateway draws for each period), settings.png,
+// suggestions.png (the settings editor suggesting shares for "lar"), splash.png and screen.png (the
+// whole screen with the chart window slid in and the viewer open). Checks a few colours and ends
+// with 0 when every picture was saved and looks as laid out.
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ChartGif.h"
 #include "Fakes.h"
 #include "charts/ChartWindowQt.h"
 #include "settings/frmSettings.h"
@@ -74,6 +76,41 @@ std::string SampleChart() {
     buffer.open(QIODevice::WriteOnly);
     chart.save(&buffer, "PNG");
     return bytes.toStdString();
+}
+
+// A year and a fortnight of weekday closes up to Friday 2027-01-01, wandering around 150.
+std::vector<quoteserver::DatedClose> SampleCloses() {
+    std::vector<quoteserver::DatedClose> closes;
+    double price = 131.0;
+    for (int day = 20440; day <= 20819; ++day) {  // 2025-12-18 to 2027-01-01
+        if ((day + 3) % 7 >= 5) continue;         // Saturday, Sunday
+        price += ((day * 37) % 11 - 4.6) * 0.35;
+        closes.push_back({day, std::round(price * 100) / 100});
+    }
+    return closes;
+}
+
+// The chart window (at its size on the screen) beside the viewer showing the same chart.
+void SavePeriodPicture(frmChart* chart, const QDir& out, const char* name) {
+    chart->SetPointerSource([] { return QPoint(-100, -100); });
+    chart->HoverCheck();  // the viewer closes, to load the new chart when it opens again
+    chart->ShowChart();
+    const QPoint inside = chart->frameGeometry().topLeft() + chart->Image1->geometry().center();
+    chart->SetPointerSource([inside] { return inside; });
+    chart->HoverCheck();
+    Settle();
+    const QImage small = chart->grab().toImage();
+    Check(chart->Viewer() != nullptr, name);
+    if (chart->Viewer() == nullptr) return;
+    const QImage big = chart->Viewer()->grab().toImage();
+    QImage both(small.width() + 16 + big.width(), std::max(small.height(), big.height()),
+                QImage::Format_RGB32);
+    both.fill(Qt::white);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, small);
+    painter.drawImage(small.width() + 16, 0, big);
+    painter.end();
+    Check(both.save(out.filePath(QString::fromLatin1(name))), name);
 }
 
 }  // namespace
@@ -140,6 +177,19 @@ int main(int argc, char** argv) {
     Settle(300);
     Check(chart->screen()->grabWindow(0).save(out.filePath(QStringLiteral("screen.png"))),
           "screen.png");
+
+    // The charts the quote gateway draws, one per period.
+    const std::vector<quoteserver::DatedClose> closes = SampleCloses();
+    const char* const titles[] = {"Month Price Graph", "Quarterly Price Graph", "Year Price Graph"};
+    const char* const names[] = {"chart-month.png", "chart-quarter.png", "chart-year.png"};
+    for (int period = 1; period <= 3; ++period) {
+        const std::vector<std::uint8_t> gif =
+            quoteserver::DrawChartGif(quoteserver::ClosesForPeriod(closes, period), period);
+        files.files[ChartFilePath(files.tempFolder, 0)] = std::string(gif.begin(), gif.end());
+        state.ChartPeriod = static_cast<std::int16_t>(period);
+        state.ChartTitle = titles[period - 1];
+        SavePeriodPicture(chart, out, names[period - 1]);
+    }
     chart->CloseChart();
 
     // The settings editor with a few shares.
@@ -151,6 +201,7 @@ int main(int argc, char** argv) {
         frmSettings editor({state, shareList, dialogs, locale, [] {}});
         editor.show();
         editor.lstshares->setCurrentRow(2);
+        editor.txtShare->setText(QStringLiteral("BTC-USD"));
         Save(&editor, out, "settings.png");
         const QImage picture = editor.grab().toImage();
         Check(Near(picture.pixel(editor.Label5->geometry().topLeft() + QPoint(200, 8)),

@@ -12,14 +12,16 @@ class FakeGatewayStarter : public GatewayStarter {
     bool listening = false;           // something accepts connections at the port
     std::string failure;              // non-empty: a start fails with this reason
     std::vector<int> starts;          // the port of each start, in order
+    std::vector<GatewayMode> modes;   // the mode of each start, in order
     std::vector<std::string> probed;  // "host:port" of each question
 
     bool Listening(const std::string& host, int port) override {
         probed.push_back(host + ":" + std::to_string(port));
         return listening;
     }
-    GatewayStart Start(int port) override {
+    GatewayStart Start(int port, GatewayMode mode) override {
         starts.push_back(port);
+        modes.push_back(mode);
         if (!failure.empty()) return {false, failure};
         listening = true;
         return {true, {}};

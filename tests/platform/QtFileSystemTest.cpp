@@ -3,49 +3,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <fstream>
 #include <sstream>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "FileSystemTesting.h"
 #include "LogCapture.h"
 #include "platform/qt/QtFileSystem.h"
+#include "platform/qt/QtPaths.h"
 
 namespace quotelark {
 namespace {
-
-class QtFileSystemTest : public ::testing::Test {
-  protected:
-    QTemporaryDir dir;
-    QtFileSystem files;
-
-    std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
-
-    static void Write(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    // Names in the folder: a replace leaves no half-written file behind.
-    QStringList Entries() const {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-};
-
-const std::string kAllBytes = [] {
-    std::string bytes;
-    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
-    return bytes + "\r\n\n\r";
-}();
 
 TEST_F(QtFileSystemTest, FileExistsOnlyForFiles) {
     Write(Path("file"), "x");
@@ -66,17 +36,6 @@ TEST_F(QtFileSystemTest, ReplaceAndReadKeepEveryByte) {
         EXPECT_EQ(*read, bytes);
     }
     EXPECT_EQ(Entries(), QStringList{"quotelark.dat"});
-}
-
-TEST_F(QtFileSystemTest, ReplaceKeepsTheFilesPermissions) {
-    const std::string path = Path("quotelark.dat");
-    Write(path, "old");
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    std::string error;
-    ASSERT_TRUE(files.ReplaceFile(path, "new", error)) << error;
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(QtFileSystemTest, ReadFailuresGiveAReason) {
@@ -112,41 +71,6 @@ TEST_F(QtFileSystemTest, EveryFailedSaveIsAWarningOfTheFilesSubsystem) {
     EXPECT_EQ(log.Messages()[1].text.rfind("saving " + Path("taken.gif") + " failed: ", 0), 0u);
 }
 
-TEST_F(QtFileSystemTest, FailedReplaceInAReadOnlyFolderLeavesTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    const std::string path = Path("quotelark.dat");
-    Write(path, kAllBytes);
-    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0500), 0);
-    std::string error;
-    EXPECT_FALSE(files.ReplaceFile(path, "NEW\r\n", error));
-    ::chmod(dir.path().toLocal8Bit().constData(), 0700);
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(Read(path), kAllBytes);
-}
-
-// The disk filling up halfway through the write: the old file stays byte for byte.
-TEST_F(QtFileSystemTest, WriteFailingHalfwayLeavesTheOldFile) {
-    const std::string path = Path("quotelark.dat");
-    Write(path, kAllBytes);
-    const std::string big(1 << 20, 'N');
-
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string error;
-    bool replaced = files.ReplaceFile(path, big, error);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_FALSE(replaced);
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(Read(path), kAllBytes);
-    EXPECT_EQ(Entries(), QStringList{"quotelark.dat"});
-}
-
 TEST_F(QtFileSystemTest, CreateNewFileWritesOnlyWhereNothingStands) {
     const std::vector<std::uint8_t> bytes = {'G', 'I', 'F', 0, 0xff};
     const std::string fresh = Path("chrtgif0.gif");
@@ -157,17 +81,27 @@ TEST_F(QtFileSystemTest, CreateNewFileWritesOnlyWhereNothingStands) {
     EXPECT_FALSE(files.CreateNewFile(fresh, {'X'}));
     EXPECT_EQ(Read(fresh), std::string("GIF\0\xff", 5));
 
-    // A planted link is never followed: neither to an existing file nor to a missing one.
-    const std::string victim = Path("victim");
-    Write(victim, "keep");
-    ASSERT_EQ(::symlink(victim.c_str(), Path("link1").c_str()), 0);
-    ASSERT_EQ(::symlink(Path("created-through-link").c_str(), Path("link2").c_str()), 0);
-    EXPECT_FALSE(files.CreateNewFile(Path("link1"), bytes));
-    EXPECT_FALSE(files.CreateNewFile(Path("link2"), bytes));
-    EXPECT_EQ(Read(victim), "keep");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("created-through-link"))));
-
     EXPECT_FALSE(files.CreateNewFile(Path("none/chrtgif1.gif"), bytes));
+}
+
+// A folder takes files when one can be made there; that is asked of the system.
+TEST_F(QtFileSystemTest, FolderWritableWhereAFileCanBeMade) {
+    Write(Path("file"), "x");
+    EXPECT_TRUE(FolderWritable(dir.path()));
+    EXPECT_FALSE(FolderWritable(dir.path() + "/missing"));
+    EXPECT_FALSE(FolderWritable(dir.path() + "/file"));
+    EXPECT_EQ(Entries(), QStringList{"file"}) << "the probe leaves nothing behind";
+}
+
+TEST_F(QtFileSystemTest, PrivateFolderRefusesFilesAndMissingParents) {
+    const std::string fresh = Path("fresh");
+    EXPECT_EQ(EnsurePrivateFolder(fresh), fresh + "/");
+    EXPECT_EQ(EnsurePrivateFolder(fresh + "/"), fresh + "/");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(fresh)).isDir());
+    Write(Path("file"), "x");
+    EXPECT_EQ(EnsurePrivateFolder(Path("file")), "");
+    EXPECT_EQ(EnsurePrivateFolder(Path("none/deeper")), "");
+    EXPECT_EQ(EnsurePrivateFolder(""), "");
 }
 
 TEST_F(QtFileSystemTest, RemoveFileReportsWhetherItRemoved) {
@@ -175,46 +109,6 @@ TEST_F(QtFileSystemTest, RemoveFileReportsWhetherItRemoved) {
     EXPECT_TRUE(files.RemoveFile(Path("file")));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("file"))));
     EXPECT_FALSE(files.RemoveFile(Path("file")));
-}
-
-TEST_F(QtFileSystemTest, PrivateFolderIsMadeOrRepairedOrRefused) {
-    const std::string fresh = Path("fresh");
-    EXPECT_EQ(EnsurePrivateFolder(fresh), fresh + "/");
-    EXPECT_EQ(EnsurePrivateFolder(fresh + "/"), fresh + "/");
-
-    // Our own folder open to others is closed again.
-    const std::string open = Path("open");
-    ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
-    EXPECT_EQ(EnsurePrivateFolder(open), open + "/");
-
-    // A link, even to a private folder, and a file are refused.
-    ASSERT_EQ(::symlink(fresh.c_str(), Path("link").c_str()), 0);
-    Write(Path("file"), "x");
-    EXPECT_EQ(EnsurePrivateFolder(Path("link")), "");
-    EXPECT_EQ(EnsurePrivateFolder(Path("file")), "");
-    EXPECT_EQ(EnsurePrivateFolder(Path("none/deeper")), "");
-    EXPECT_EQ(EnsurePrivateFolder(""), "");
-
-    for (const std::string& folder : {fresh, open}) {
-        struct stat info {};
-        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
-        EXPECT_EQ(info.st_uid, ::geteuid()) << folder;
-    }
-}
-
-TEST_F(QtFileSystemTest, TempFolderLiesInTheUsersRuntimeFolder) {
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0700), 0);
-    qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
-    std::string folder = files.TempFolder();
-    if (wasSet)
-        qputenv("XDG_RUNTIME_DIR", saved);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(folder, Path("quotelark") + "/");
 }
 
 }  // namespace

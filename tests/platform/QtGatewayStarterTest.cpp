@@ -1,17 +1,17 @@
 // Starting the local quote gateway with QProcess: the build's own gateway, on loopback ports.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "common/ProgramFiles.h"
 #include "platform/qt/QtGatewayStarter.h"
+#include "platform/qt/QtPaths.h"
 
 namespace quotelark {
 namespace {
@@ -52,44 +52,68 @@ bool FreedSoon(QtGatewayStarter& probe, int port) {
     return true;
 }
 
-TEST_F(QtGatewayStarterTest, StartsTheGatewayThatListensAndEndsItWhenItsInputCloses) {
-    QtGatewayStarter probe(BinFolder());
-    const int port = UnusedPort();
-    ASSERT_FALSE(probe.Listening("127.0.0.1", port));
-    {
-        QtGatewayStarter starter(BinFolder(), kStartWait);
-        const GatewayStart start = starter.Start(port);
-        ASSERT_TRUE(start.listening) << start.reason;
-        EXPECT_TRUE(probe.Listening("127.0.0.1", port));
-    }  // its input closes here
-    EXPECT_TRUE(FreedSoon(probe, port));
+// The gateway's home page (it answers only requests that name it with its port).
+QByteArray HomePage(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    if (!socket.waitForConnected(10000)) return {};
+    socket.write("GET / HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+    QByteArray page;
+    while (socket.waitForReadyRead(10000)) page += socket.readAll();
+    return page + socket.readAll();
+}
+
+TEST_F(QtGatewayStarterTest, StartsTheGatewayInItsModeAndEndsItWhenItsInputCloses) {
+    for (const GatewayMode mode : {GatewayMode::Live, GatewayMode::Simulated}) {
+        const bool live = mode == GatewayMode::Live;
+        SCOPED_TRACE(live ? "live" : "simulated");
+        QtGatewayStarter probe(BinFolder());
+        const int port = UnusedPort();
+        ASSERT_FALSE(probe.Listening("127.0.0.1", port));
+        {
+            QtGatewayStarter starter(BinFolder(), kStartWait);
+            const GatewayStart start = starter.Start(port, mode);
+            ASSERT_TRUE(start.listening) << start.reason;
+            EXPECT_TRUE(probe.Listening("127.0.0.1", port));
+            // The home page names live mode; the simulation's does not.
+            const QByteArray page = HomePage(port);
+            ASSERT_TRUE(page.startsWith("HTTP/1.")) << page.toStdString();
+            EXPECT_EQ(page.contains("live mode"), live) << page.toStdString();
+        }  // its input closes here
+        EXPECT_TRUE(FreedSoon(probe, port));
+    }
 }
 
 TEST_F(QtGatewayStarterTest, AStartThatCannotWorkSaysWhy) {
     QTemporaryDir empty;
-    // A port held by a socket that accepts nothing: nothing listens, and no gateway can.
-    const int held = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
+    // A port held by a socket that accepts nothing: nothing listens, and no gateway can. The
+    // socket does not share its address (no SO_REUSEADDR on Unix, exclusive on Windows).
+    QTcpSocket held;
+    ASSERT_TRUE(held.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
     const struct {
         std::string folder;
         int port;
         const char* reason;
     } cases[] = {
         {empty.path().toStdString() + "/", UnusedPort(), "no program "},
-        {BinFolder(), ntohs(address.sin_port), "held by another program"},
+        {BinFolder(), held.localPort(), "held by another program"},
     };
     for (const auto& c : cases) {
         QtGatewayStarter starter(c.folder, kStartWait);
-        const GatewayStart start = starter.Start(c.port);
+        const GatewayStart start = starter.Start(c.port, GatewayMode::Live);
         EXPECT_FALSE(start.listening) << c.reason;
         EXPECT_NE(start.reason.find(c.reason), std::string::npos) << start.reason;
     }
-    close(held);
+}
+
+// The helper programs are found beside the program under the system's names for programs.
+TEST(QtPathsHelperTest, HelperProgramsAreFoundBesideTheProgram) {
+    ProgramPaths paths;
+    paths.programFolder = BinFolder();
+    for (const char* helper : {kGatewayProgram, kSplashHelper}) {
+        const QString file = QString::fromStdString(HelperProgramFile(paths, helper));
+        EXPECT_TRUE(QFileInfo(file).isExecutable()) << file.toStdString();
+    }
 }
 
 }  // namespace

@@ -1,14 +1,10 @@
-// The single-instance lock on a real lock file.
+// The single-instance lock, on every system: a lock held by a living process blocks, a lock
+// whose process has ended does not. The place is a lock file on Unix, a mutex name on Windows.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QLockFile>
 #include <QTemporaryDir>
-
+#include <cstdlib>
 #include <memory>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/qt/QtInstanceLock.h"
 #include "platform/qt/QtProcess.h"
@@ -26,7 +22,6 @@ TEST_F(QtInstanceLockTest, SecondLockSeesTheFirstUntilItIsGone) {
     auto first = std::make_unique<QtInstanceLock>(path);
     EXPECT_FALSE(first->AnotherInstanceRunning());
     EXPECT_FALSE(first->AnotherInstanceRunning()) << "asking again does not find itself";
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
 
     QtInstanceLock second(path);
     EXPECT_TRUE(second.AnotherInstanceRunning());
@@ -37,19 +32,14 @@ TEST_F(QtInstanceLockTest, SecondLockSeesTheFirstUntilItIsGone) {
     EXPECT_FALSE(third.AnotherInstanceRunning());
 }
 
-// A crashed instance leaves its lock file behind; its process is gone, so it does not count.
-TEST_F(QtInstanceLockTest, LockLeftByADeadProcessDoesNotBlock) {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto* lock = new QLockFile(QString::fromStdString(path));
-        lock->setStaleLockTime(0);
-        ::_exit(lock->tryLock(0) ? 0 : 1);  // ends without unlocking, as a crash would
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child took the lock";
-    ASSERT_TRUE(QFile::exists(QString::fromStdString(path))) << "the lock file was left behind";
+// A crashed instance lets go of nothing itself; its process is gone, so its lock does not count.
+TEST_F(QtInstanceLockTest, LockOfAProcessThatDiedDoesNotBlock) {
+    EXPECT_EXIT(
+        {
+            auto* lock = new QtInstanceLock(path);  // never released, as in a crash
+            std::_Exit(lock->AnotherInstanceRunning() ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 
     QtInstanceLock next(path);
     EXPECT_FALSE(next.AnotherInstanceRunning());
@@ -57,19 +47,16 @@ TEST_F(QtInstanceLockTest, LockLeftByADeadProcessDoesNotBlock) {
     EXPECT_TRUE(another.AnotherInstanceRunning()) << "the new instance holds the lock now";
 }
 
-// The program ends at once (Exit, a signal) without destructors; the lock is let go on the way,
-// so no lock file is left behind.
-TEST_F(QtInstanceLockTest, EndAtOnceTakesTheLockFileAlong) {
+// The program ends at once (Exit, a signal) without destructors; the lock is let go on the way.
+TEST_F(QtInstanceLockTest, EndAtOnceLetsGoOfTheLock) {
     EXPECT_EXIT(
         {
             QtInstanceLock lock(path);
-            if (lock.AnotherInstanceRunning() || !QFile::exists(QString::fromStdString(path))) {
-                ::_exit(3);
-            }
+            if (lock.AnotherInstanceRunning()) std::_Exit(3);
             QtProcess([&lock] { lock.Release(); }).EndNow();
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+    EXPECT_FALSE(QtInstanceLock(path).AnotherInstanceRunning());
 }
 
 // A second instance that ends at once, because the first runs, leaves the first's lock alone.
@@ -79,31 +66,11 @@ TEST_F(QtInstanceLockTest, SecondInstanceEndingAtOnceLeavesTheFirstsLock) {
     EXPECT_EXIT(
         {
             QtInstanceLock second(path);
-            if (!second.AnotherInstanceRunning()) ::_exit(3);
+            if (!second.AnotherInstanceRunning()) std::_Exit(3);
             QtProcess([&second] { second.Release(); }).EndNow();
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
     EXPECT_TRUE(QtInstanceLock(path).AnotherInstanceRunning());
-}
-
-TEST_F(QtInstanceLockTest, LockThatCannotBeMadeLetsTheProgramRun) {
-    QtInstanceLock lock((dir.path() + "/missing/folder/quotelark.lock").toStdString());
-    EXPECT_FALSE(lock.AnotherInstanceRunning());
-}
-
-TEST(QtInstanceLockDefaultTest, LockFileLiesInTheUsersRuntimeFolder) {
-    QTemporaryDir runtime;
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    QtInstanceLock lock;
-    if (wasSet)
-        qputenv("XDG_RUNTIME_DIR", saved);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(lock.LockFilePath(), (runtime.path() + "/quotelark.lock").toStdString());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <cstdlib>
 
@@ -67,6 +68,38 @@ TEST(ResourcesTest, TheSplashPictureIsAJpegOfItsSize) {
     QImageReader reader(BinFile("splash.jpg"));
     EXPECT_EQ(reader.format(), "jpeg");
     EXPECT_EQ(reader.read().size(), QSize(211, 75));
+}
+
+// Crisp lettering in a JPEG: every colour component at every pixel (sampling 1 x 1 in the frame
+// header) and fine quantisation (no step above 12: quality 95 or better).
+TEST(ResourcesTest, TheSplashPictureKeepsEveryPixelsColourAtHighQuality) {
+    QFile file(BinFile("splash.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = file.readAll();
+    auto byte = [&](qsizetype i) { return static_cast<unsigned char>(jpeg[i]); };
+    int frames = 0, tables = 0;
+    for (qsizetype i = 2; i + 4 <= jpeg.size() && byte(i) == 0xFF;) {
+        const unsigned char marker = byte(i + 1);
+        const qsizetype length = byte(i + 2) * 256 + byte(i + 3);
+        ASSERT_LE(i + 2 + length, jpeg.size());
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            ++frames;
+            const int components = byte(i + 9);
+            EXPECT_EQ(components, 3);
+            for (int c = 0; c < components; ++c) EXPECT_EQ(byte(i + 11 + 3 * c), 0x11) << c;
+        }
+        if (marker == 0xDB) {
+            for (qsizetype t = i + 4; t < i + 2 + length; t += 65) {
+                ASSERT_EQ(byte(t) >> 4, 0) << "8-bit table";
+                ++tables;
+                for (int k = 1; k <= 64; ++k) EXPECT_LE(byte(t + k), 12) << "entry " << k;
+            }
+        }
+        if (marker == 0xDA) break;  // the picture's data follows
+        i += 2 + length;
+    }
+    EXPECT_EQ(frames, 1);
+    EXPECT_GE(tables, 1);
 }
 
 }  // namespace

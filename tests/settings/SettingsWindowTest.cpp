@@ -112,6 +112,74 @@ TEST_F(SettingsWindowTest, LoadsDefaultsCountriesListAndTabOrder) {
     }
 }
 
+// Whether the box shows the whole text at once: with the cursor at the end the text has not
+// scrolled, so the end stands as far from the start as the text is wide. The box works out its
+// scrolling as it paints.
+bool ShowsWhole(QLineEdit* box, const QString& text) {
+    auto cursorAt = [box](int position) {
+        box->setCursorPosition(position);
+        box->grab();
+        return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    box->setText(text);
+    const int start = cursorAt(0);
+    const int end = cursorAt(static_cast<int>(text.size()));
+    return end - start >= box->fontMetrics().horizontalAdvance(text) - 1;
+}
+
+TEST_F(SettingsWindowTest, BoxesListAndLabelsHoldTheirTextsInTheLaidOutPlaces) {
+    frmSettings editor(Services());
+    editor.show();
+    QCoreApplication::processEvents();
+    // The places as laid out in twips, at 96 dots per inch.
+    EXPECT_EQ(editor.txtShare->geometry(), QRect(102, 21, 53, 20));
+    EXPECT_EQ(editor.txtBuy->geometry(), QRect(284, 92, 59, 20));
+    EXPECT_EQ(editor.txtRefresh->geometry(), QRect(100, 76, 33, 20));
+    EXPECT_EQ(editor.lstshares->geometry(), QRect(15, 146, 319, 68));
+
+    const struct {
+        QLineEdit* box;
+        QStringList texts;
+    } boxes[] = {
+        {editor.txtShare, {"BTC-USD", "ABCDEFGHIJ", "1234567890", "VOD.L"}},
+        {editor.txtBuy, {"99999.99", "152.40"}},
+        {editor.txtSell, {"99999.99"}},
+        {editor.txtRefresh, {"999", "30"}},
+    };
+    for (const auto& c : boxes) {
+        EXPECT_GE(QFontInfo(c.box->font()).pixelSize(), 8);
+        for (const QString& text : c.texts)
+            EXPECT_TRUE(ShowsWhole(c.box, text)) << text.toStdString();
+    }
+
+    // Whole rows of one height, at least three, each as high as its text at least.
+    const int row = editor.lstshares->visualItemRect(editor.lstshares->item(0)).height();
+    const int height = editor.lstshares->viewport()->height();
+    EXPECT_GE(row, editor.lstshares->fontMetrics().height());
+    EXPECT_EQ(height % row, 0) << height << " for rows of " << row;
+    EXPECT_GE(height / row, kListRows);
+
+    // Every label shows its text whole, where it was laid out.
+    const QList<QLabel*> labels = editor.Frame1->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 12);
+    for (QLabel* label : labels) {
+        const QRect inside = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(
+            inside, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
+            label->text());
+        EXPECT_LE(needed.width(), inside.width()) << label->text().toStdString();
+        EXPECT_LE(needed.height(), inside.height()) << label->text().toStdString();
+    }
+    const auto place = [&](const char* text) {
+        for (QLabel* label : labels)
+            if (label->text() == QString::fromLatin1(text)) return label->geometry();
+        return QRect();
+    };
+    EXPECT_EQ(place("mins"), QRect(135, 74, 27, 17));
+    EXPECT_EQ(place("Refresh time"), QRect(12, 75, 87, 26));
+    EXPECT_EQ(place("Refresh"), QRect(224, 129, 67, 16));
+}
+
 TEST_F(SettingsWindowTest, EnterAddsFromAnyBoxEvenWithABadTriggerAndNoMessage) {
     frmSettings editor(Services());
     editor.show();

@@ -10,8 +10,9 @@
 // and BIGCHUNKED.L (5 MiB bodies, with and without a length), SLOW*.L (answer after Release()), PX*
 // (USD, 100.50, for benchmarks), HOURS (USD, with the regular trading period kHoursStart to
 // kHoursEnd, New York time). Every other symbol answers like NOSUCH. The fallback knows every
-// US symbol at "$1,217.91". HoldEveryAnswer() makes every address slow to answer. SetPrice() gives
-// any symbol a price of the test's choice (USD, two decimals).
+// US symbol at "$1,217.91". HoldEveryAnswer() makes every address slow to answer, HoldRequest() one
+// request of the test's choice. SetPrice() gives any symbol a price of the test's choice (USD, two
+// decimals).
 //
 // The search answer, /v1/finance/search?q=QUERY, knows these queries (as the gateway sends them,
 // folded): "vodafone" (London, Nasdaq, Xetra, Frankfurt, Mexico and over the counter), "dax" (an
@@ -123,16 +124,16 @@ class FakeLiveSource {
         server_.Get("/v1/finance/search", [this](const httplib::Request& req,
                                                  httplib::Response& res) { Search(req, res); });
         server_.Get("/fc", [this](const httplib::Request&, httplib::Response& res) {
-            Note("cookie");
-            Hold();
+            const int number = Note("cookie");
+            Hold(number);
             res.status = 404;
             res.set_header("Set-Cookie", std::string(kCookie) + "; Path=/");
             res.set_content("<html>not here</html>", "text/html");
         });
         server_.Get(
             "/v1/test/getcrumb", [this](const httplib::Request& req, httplib::Response& res) {
-                Note("crumb");
-                Hold();
+                const int number = Note("crumb");
+                Hold(number);
                 if (crumbRefused) {
                     res.set_content("Too Many Requests", "text/plain");
                 } else if (req.get_header_value("Cookie").find(kCookie) == std::string::npos) {
@@ -143,8 +144,8 @@ class FakeLiveSource {
             });
         server_.Get(R"(/nasdaq/api/quote/([^/]+)/info)", [this](const httplib::Request& req,
                                                                 httplib::Response& res) {
-            Note("info:" + req.matches[1].str());
-            Hold();
+            const int number = Note("info:" + req.matches[1].str());
+            Hold(number);
             res.set_content(
                 R"({"data":{"symbol":")" + req.matches[1].str() +
                     R"(","primaryData":{"lastSalePrice":"$1,217.91","netChange":"+1.20"}},"message":null,"status":{"rCode":200}})",
@@ -152,8 +153,8 @@ class FakeLiveSource {
         });
         server_.Get(R"(/nasdaq/api/quote/([^/]+)/historical)", [this](const httplib::Request& req,
                                                                       httplib::Response& res) {
-            Note("history:" + req.matches[1].str());
-            Hold();
+            const int number = Note("history:" + req.matches[1].str());
+            Hold(number);
             {
                 std::lock_guard<std::mutex> guard(mutex_);
                 lastHistoryQuery_ =
@@ -208,7 +209,13 @@ class FakeLiveSource {
     // From now on every answer, of every address, comes this long after its request (or at
     // Release()), and is then the usual one.
     void HoldEveryAnswer(std::chrono::milliseconds delay) { holdEvery_ = delay.count(); }
-    // Lets the held answers (HANG.L, SLOW*.L, those of HoldEveryAnswer) go.
+    // The answer to the n-th request from now on (1: the next one), of any address, comes only
+    // at Release().
+    void HoldRequest(int n) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        heldRequest_ = requests_ + n;
+    }
+    // Lets the held answers (HANG.L, SLOW*.L, those of HoldEveryAnswer and HoldRequest) go.
     void Release() {
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -222,14 +229,20 @@ class FakeLiveSource {
     std::atomic<bool> failSearch{false};
 
   private:
-    void Note(const std::string& what) {
+    // Counts the request; its number among all requests.
+    int Note(const std::string& what) {
         std::lock_guard<std::mutex> guard(mutex_);
         ++counts_[what];
+        return ++requests_;
     }
-    void Hold() {
+    void Hold(int number) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (number == heldRequest_) {
+            releasedChanged_.wait(lock, [this] { return released_; });
+            return;
+        }
         const std::chrono::milliseconds delay(holdEvery_.load());
         if (delay <= std::chrono::milliseconds::zero()) return;
-        std::unique_lock<std::mutex> lock(mutex_);
         releasedChanged_.wait_for(lock, delay, [this] { return released_; });
     }
 
@@ -237,8 +250,8 @@ class FakeLiveSource {
         const std::string query = req.get_param_value("q");
         const bool withCrumb = req.get_param_value("crumb") == kCrumb &&
                                req.get_header_value("Cookie").find(kCookie) != std::string::npos;
-        Note("search:" + query);
-        Hold();
+        const int number = Note("search:" + query);
+        Hold(number);
         const std::string json = "application/json";
         auto equity = [](const std::string& symbol, const std::string& name,
                          const std::string& exchange, const std::string& exchDisp) {
@@ -319,9 +332,11 @@ class FakeLiveSource {
                                req.get_header_value("Cookie").find(kCookie) != std::string::npos;
         bool failing = false;
         std::string setPrice;
+        int number = 0;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             ++counts_["chart:" + symbol];
+            number = ++requests_;
             lastQuery_[symbol] = req.target;
             failing = failing_.count(symbol) > 0;
             if (auto it = prices_.find(symbol); it != prices_.end()) setPrice = it->second;
@@ -334,7 +349,7 @@ class FakeLiveSource {
                 --self->atOnce_;
             }
         } leave{this};
-        Hold();
+        Hold(number);
 
         const std::string json = "application/json";
         if (!setPrice.empty() && !failing) {
@@ -431,6 +446,8 @@ class FakeLiveSource {
     std::condition_variable releasedChanged_;
     bool released_ = false;
     std::map<std::string, int> counts_;
+    int requests_ = 0;     // of every address
+    int heldRequest_ = 0;  // the number of the request held until Release(); 0: none
     std::map<std::string, std::string> lastQuery_;
     std::string lastHistoryQuery_;
     std::set<std::string> failing_;

@@ -2,7 +2,8 @@
 //   quotelark-iconbuilder icon <drawing.svg> <out.ico>
 //       an icon file with the drawing at 16, 22, 32 and 48 pixels;
 //   quotelark-iconbuilder picture <drawing.svg> <out.jpg> <width> <height>
-//       a JPEG picture of the drawing at the given size;
+//       a JPEG picture of the drawing at the given size, pixel for pixel: quality 97 and the
+//       colour of every pixel kept (no chroma subsampling), so lettering stays crisp;
 //   quotelark-iconbuilder png <drawing.svg> <out.png> <size>
 //       a square PNG picture of the drawing with its transparency, for the desktop's icon theme;
 //   quotelark-iconbuilder preview <out.png> <drawing.svg>...
@@ -14,13 +15,16 @@
 #include <cstdio>
 
 #include "IcoFile.h"
+#include "JpegFile.h"
 
 namespace {
 
 using quotelark::iconbuilder::IcoFile;
+using quotelark::iconbuilder::JpegFile;
 using quotelark::iconbuilder::RenderSvg;
 
 constexpr int kIconSizes[] = {16, 22, 32, 48};
+constexpr int kPictureQuality = 97;
 
 int Fail(const QString& message) {
     std::fprintf(stderr, "quotelark-iconbuilder: %s\n", qPrintable(message));
@@ -48,7 +52,15 @@ int BuildPicture(const QString& svg, const QString& out, int width, int height) 
     picture.fill(Qt::white);
     QPainter(&picture).drawImage(0, 0, drawing);
     // The file name tells the format: JPEG for the program, PNG for a look.
-    return picture.save(out, nullptr, 92) ? 0 : Fail("cannot write " + out);
+    if (!out.endsWith(".jpg", Qt::CaseInsensitive)) {
+        return picture.save(out) ? 0 : Fail("cannot write " + out);
+    }
+    const QByteArray jpeg = JpegFile(picture, kPictureQuality);
+    QFile file(out);
+    if (jpeg.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
+        return Fail("cannot write " + out);
+    }
+    return 0;
 }
 
 int BuildPng(const QString& svg, const QString& out, int size) {

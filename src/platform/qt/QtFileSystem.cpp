@@ -6,23 +6,12 @@
 #include <QSaveFile>
 
 #include "platform/qt/QtDiagnostics.h"
-#include "platform/qt/QtPaths.h"
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <unistd.h>
-#include <cerrno>
-#endif
 
 namespace quotelark {
 
 namespace {
 
 QString ToQt(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
-std::string ToNative(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 std::string Reason(const QFileDevice& file) { return file.errorString().toStdString(); }
 
@@ -79,39 +68,6 @@ bool QtFileSystem::WriteWhole(const std::string& path, std::string_view bytes, s
         return false;
     }
     return true;
-}
-
-std::string EnsurePrivateFolder(const std::string& path) {
-    if (path.empty()) return "";
-    std::string folder = path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-#ifdef Q_OS_UNIX
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "";
-    // Checked and repaired through a handle on the folder itself, so nothing can be swapped in
-    // between; a link at the name is not opened.
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return "";
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-    if (ok && (info.st_mode & 0777) != 0700) ok = ::fchmod(fd, 0700) == 0;
-    ::close(fd);
-    if (!ok) return "";
-#else
-    if (!QDir().mkpath(ToQt(folder))) return "";
-    QFileInfo info(ToQt(folder));
-    if (!info.isDir() || info.isSymLink()) return "";
-#endif
-    return folder + '/';
-}
-
-std::string QtFileSystem::TempFolder() {
-    QString base = RuntimeFolder();
-    if (base.isEmpty()) base = QDir::tempPath();
-    QString name = QStringLiteral("quotelark");
-#ifdef Q_OS_UNIX
-    // The temp folder is shared by all users: the folder's name tells whose it is.
-    if (base == QDir::tempPath()) name += QLatin1Char('-') + QString::number(::geteuid());
-#endif
-    return EnsurePrivateFolder(ToNative(base + QLatin1Char('/') + name));
 }
 
 bool QtFileSystem::RemoveFile(const std::string& path) { return QFile::remove(ToQt(path)); }

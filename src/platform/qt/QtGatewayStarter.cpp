@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "common/ProgramFiles.h"
+#include "platform/qt/ExecutableSuffix.h"
 
 namespace quotelark {
 
@@ -45,9 +46,10 @@ bool QtGatewayStarter::Listening(const std::string& host, int port) {
     return connected;
 }
 
-GatewayStart QtGatewayStarter::Start(int port) {
+GatewayStart QtGatewayStarter::Start(int port, GatewayMode mode) {
     const QString program =
-        QDir(QString::fromStdString(programFolder_)).filePath(QLatin1String(kGatewayProgram));
+        QDir(QString::fromStdString(programFolder_))
+            .filePath(QLatin1String(kGatewayProgram) + QLatin1String(kExecutableSuffix));
     if (!QFileInfo(program).isExecutable()) {
         return {false, "no program " + program.toStdString()};
     }
@@ -57,7 +59,9 @@ GatewayStart QtGatewayStarter::Start(int port) {
     gateway_ = std::make_unique<QProcess>();
     QProcess& gateway = *gateway_;
     gateway.setProgram(program);
-    gateway.setArguments({"--live", "--port", QString::number(port), "--end-with-stdin"});
+    QStringList arguments{"--port", QString::number(port), "--end-with-stdin"};
+    if (mode == GatewayMode::Live) arguments.prepend("--live");
+    gateway.setArguments(arguments);
     // Its log joins the program's; its first line of output, the port, says that it listens
     // (it prints nothing more there).
     gateway.setProcessChannelMode(QProcess::ForwardedErrorChannel);

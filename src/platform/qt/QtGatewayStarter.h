@@ -9,10 +9,10 @@
 namespace quotelark {
 
 // Runs the gateway from a program folder with QProcess: "quotelark-quoteserver --live --port N
-// --end-with-stdin", in the program's environment. Its standard input is a pipe from the program,
-// which the system closes when the program ends in any way (Exit, a signal, a crash); the gateway
-// then ends. Its log goes to the program's standard error; the port it prints on its standard
-// output once it listens is the sign that it has started.
+// --end-with-stdin" (the simulation: without "--live"), in the program's environment. Its standard
+// input is a pipe from the program, which the system closes when the program ends in any way (Exit,
+// a signal, a crash); the gateway then ends. Its log goes to the program's standard error; the port
+// it prints on its standard output once it listens is the sign that it has started.
 class QtGatewayStarter : public GatewayStarter {
   public:
     explicit QtGatewayStarter(
@@ -24,7 +24,7 @@ class QtGatewayStarter : public GatewayStarter {
     QtGatewayStarter& operator=(const QtGatewayStarter&) = delete;
 
     bool Listening(const std::string& host, int port) override;
-    GatewayStart Start(int port) override;
+    GatewayStart Start(int port, GatewayMode mode) override;
 
   private:
     void Stop();

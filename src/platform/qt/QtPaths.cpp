@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "common/ProgramFiles.h"
+#include "platform/qt/ExecutableSuffix.h"
 
 namespace quotelark {
 
@@ -25,7 +26,8 @@ ProgramPaths ResolveProgramPaths(const QString& programFolder, const QString& us
     paths.programFolder = FolderPath(programFolder);
     QFileInfo program(programFolder);
     const bool installed = QFileInfo::exists(QDir(programFolder).filePath(kInstalledMarker));
-    if (program.isDir() && program.isWritable() && !installed) {
+    paths.installed = installed;
+    if (program.isDir() && FolderWritable(programFolder) && !installed) {
         paths.dataFolder = paths.programFolder;
     } else {
         QDir().mkpath(userDataFolder);
@@ -37,6 +39,10 @@ ProgramPaths ResolveProgramPaths(const QString& programFolder, const QString& us
 ProgramPaths ResolveProgramPaths() {
     return ResolveProgramPaths(QCoreApplication::applicationDirPath(),
                                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+std::string HelperProgramFile(const ProgramPaths& paths, const char* name) {
+    return paths.ProgramFile(std::string(name) + kExecutableSuffix);
 }
 
 QString RuntimeFolder() {

@@ -80,13 +80,16 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     // two copies near the cap. The pieces are joined once the answer is complete.
     std::vector<QByteArray> pieces;
     qint64 bodySize = 0;
-    qint64 received = 0;  // bytes of the current answer's body, those beyond the cap included
-    int status = 0;       // the current answer's HTTP status; 0 before its head has come
-    QString failure;      // why the request failed; empty while it has not
+    qint64 received = 0;    // bytes of the current answer's body, those beyond the cap included
+    int status = 0;         // the current answer's HTTP status; 0 before its head has come
+    QString failure;        // why the request failed; empty while it has not
+    bool complete = false;  // a whole answer came: nothing that comes after it is a failure
     int redirects = 0;
     // The reply is aborted once the wait has ended, never from inside one of its own signals.
+    // The time limit may fall due in the same pass of the loop as the answer's end: the first
+    // of the two decides.
     auto fail = [&](const QString& reason) {
-        if (!failure.isEmpty()) return;
+        if (complete || !failure.isEmpty()) return;
         failure = reason;
         loop.quit();
     };
@@ -142,6 +145,7 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
             fail(NetworkReason(*answer, status));
             return;
         }
+        complete = true;
         loop.quit();
     };
     start = [&] {

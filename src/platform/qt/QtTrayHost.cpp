@@ -11,6 +11,8 @@
 
 #include "platform/qt/QtDiagnostics.h"
 #include "platform/qt/SystemTrayIcons.h"
+#include "platform/qt/TaskbarButton.h"
+#include "platform/qt/TrayForeground.h"
 #include "platform/qt/TrayMenu.h"
 
 namespace quotelark {
@@ -130,6 +132,7 @@ QMenu& QtTrayHost::Menu() {
         menu_ = std::make_unique<LeftButtonMenu>();
         menu_->setObjectName("mnuPopup");
         menu_->setTitle("Menu");
+        KeepOffTaskbar(*menu_);
         for (const TrayMenuItem& item : kTrayMenuItems) {
             QAction* action = item.caption ? menu_->addAction(item.caption) : menu_->addSeparator();
             action->setObjectName(item.objectName);
@@ -143,10 +146,7 @@ MenuCommand QtTrayHost::PopupMenuAtPointer() {
     QMenu& menu = Menu();
     if (foregroundWanted_) {
         foregroundWanted_ = false;
-        QTimer::singleShot(0, &menu, [&menu] {
-            menu.raise();
-            menu.activateWindow();
-        });
+        BringMenuForward(menu);
     }
     QAction* chosen = menu.exec(QCursor::pos());
     if (!chosen) return MenuCommand::None;

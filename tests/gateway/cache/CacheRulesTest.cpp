@@ -258,6 +258,13 @@ TEST(CacheStatusTest, EachShareWithPriceMarketAgeAndNextCall) {
     EXPECT_EQ(aapl.ageSeconds, 20);
     EXPECT_EQ(aapl.nextAskSeconds, 40);
 
+    // Read by the status before the answer came (the clock reading of the request that got it
+    // is the later one): still asked, of age nothing.
+    market.wall -= 21;
+    const CachedShare early = market.cache.Status().shares[2];
+    EXPECT_EQ(early.ageSeconds, 0);
+    EXPECT_EQ(early.nextAskSeconds, 61);
+
     market.wall = kClose + 5;  // closed: the price stands, asked again in half an hour
     market.Ask("AAPL");
     market.wall += 60;

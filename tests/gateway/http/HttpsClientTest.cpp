@@ -50,6 +50,7 @@ TEST(LiveHttpsTest, ADeadlineShortensTheTimeLimitAndStopsNewRequests) {
     const HttpAnswer cut = client.Get(url, start + 300ms);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(cut.completed);
+    EXPECT_EQ(cut.byDeadline, DeadlineEnd::CutOff);
     EXPECT_NE(cut.error.find(" ms, what was left of the lookup's time budget"), std::string::npos)
         << cut.error;
     // Not the 10 s of a request (the error text above says why it ended; the time is only a
@@ -59,7 +60,15 @@ TEST(LiveHttpsTest, ADeadlineShortensTheTimeLimitAndStopsNewRequests) {
     const HttpAnswer late = client.Get(url, std::chrono::steady_clock::now());
     EXPECT_FALSE(late.completed);
     EXPECT_EQ(late.error, "not asked: the lookup's time budget is spent");
+    EXPECT_EQ(late.byDeadline, DeadlineEnd::NotAsked);
     EXPECT_EQ(fake.Count("crumb"), 1);
+
+    // Cut off at a request's own limit, with time left before the deadline: not the deadline's.
+    HttpsSettings quick;
+    quick.timeLimit = 200ms;
+    const HttpAnswer own = HttpsClient(quick).Get(url, std::chrono::steady_clock::now() + 1h);
+    EXPECT_FALSE(own.completed);
+    EXPECT_EQ(own.byDeadline, DeadlineEnd::None) << own.error;
 }
 
 TEST(LiveHttpsTest, RequestsCarryABrowserAgentAndAskForJson) {

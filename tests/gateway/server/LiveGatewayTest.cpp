@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -335,12 +336,13 @@ TEST_F(LiveGatewayTest, ALookupIsAnsweredWithinItsTimeBudget) {
         const char* code;
         std::chrono::milliseconds hold;  // how long every address takes to answer
     } cases[] = {
-        // The chart (no JSON: a refusal), the cookie, and the crumb is cut off. Without a budget
-        // the second try and the fallback's info and history would follow, six steps in all.
+        // The chart (no JSON: a refusal), the cookie, and the crumb is cut off: the three take
+        // longer than the budget however fast the machine. Without a budget the second try and
+        // the fallback's info and history would follow, six steps in all.
         {"HTML", 400ms},
-        // Every step hangs: the chart is cut off at the end of the budget, not at its own limit.
-        // Without a budget the fallback's info would follow.
-        {"GUARD", 30s},
+        // Every step hangs, until the end of the test: the chart is cut off at the end of the
+        // budget, not at its own limit. Without a budget the fallback's info would follow.
+        {"GUARD", 24h},
     };
     for (const Case& c : cases) {
         fake.HoldEveryAnswer(c.hold);
@@ -367,6 +369,71 @@ TEST_F(LiveGatewayTest, ALookupIsAnsweredWithinItsTimeBudget) {
     EXPECT_LT(timedPrice("US", "AAPL", price), withinBudget);
     EXPECT_EQ(price, "231.40");
     EXPECT_EQ(fake.Count("chart:AAPL"), 2);
+}
+
+TEST_F(LiveGatewayTest, NoStepFollowsOneTheDeadlineEnded) {
+    // The steps of a US share whose chart is no JSON, when every one may be asked: the chart,
+    // the cookie, the crumb, the second try, the fallback's info and history.
+    const std::vector<std::string> steps = {"chart:HTML", "cookie",    "crumb",
+                                            "chart:HTML", "info:HTML", "history:HTML"};
+    // The HTTPS client reads the deadline as near on one request only, as a transfer that libcurl
+    // ends at the deadline while the steady clock, read after it, still finds time left. Here that
+    // time left is an hour, so only what the request's answer says can stop the next step.
+    int lateRead = 0;                       // the request that finds the deadline near; 0: none
+    std::chrono::milliseconds leftThen{0};  // what it finds left
+    int reads = 0;                          // one lookup on this thread, one reading a request
+    Deadline deadline{};
+    HttpsSettings settings;
+    settings.clock = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return ++reads == lateRead ? deadline - leftThen : now;
+    };
+    const struct Case {
+        int step;   // of steps above, from 1
+        bool sent;  // cut off at the deadline, or not asked as it had come
+    } cases[] = {{1, true},  {2, true},  {3, true},  {4, true},
+                 {1, false}, {2, false}, {3, false}, {4, false}};
+    for (const Case& c : cases) {
+        Start(settings);
+        // The steps before the one the deadline ends are asked, that one when it is cut off
+        // (unless the machine was too slow to send it in its 50 ms), none after it.
+        std::map<std::string, int> before, least, most;
+        for (const std::string& step : steps) before[step] = fake.Count(step);
+        for (int i = 0; i < c.step - 1; ++i) ++least[steps[i]];
+        for (int i = 0; i < c.step - (c.sent ? 0 : 1); ++i) ++most[steps[i]];
+        if (c.sent) fake.HoldRequest(c.step);  // its answer would come only after the cut-off
+        leftThen = c.sent ? 50ms : 0ms;
+        lateRead = c.step;
+        reads = 0;
+        deadline = std::chrono::steady_clock::now() + 1h;
+
+        const SourceAnswer answer = sources->LookupWithin({"US", "HTML"}, true, deadline);
+        EXPECT_EQ(answer.outcome, Outcome::Failed) << c.step << c.sent;
+        EXPECT_TRUE(answer.outOfTime) << c.step << c.sent;
+        for (const std::string& step : steps) {
+            const int asked = fake.Count(step) - before[step];
+            EXPECT_TRUE(asked >= least[step] && asked <= most[step])
+                << asked << " " << step << " when step " << c.step
+                << (c.sent ? " is cut off" : " is not asked");
+        }
+        // Cut off before its connection came about, the step is the no network kind.
+        const std::string log = Log();
+        EXPECT_TRUE(
+            c.sent
+                ? log.find(" ms, what was left of the lookup's time budget") != std::string::npos ||
+                      log.find("no network: no connection within 50 ms") != std::string::npos
+                : log.find("not asked: the lookup's time budget is spent") != std::string::npos)
+            << log;
+        // A step not asked is no refusal: the next lookup asks for a cookie at once.
+        if (!c.sent && c.step > 1) {
+            lateRead = 0;
+            const int cookies = fake.Count("cookie");
+            sources->LookupWithin({"US", "HTML"}, true, std::chrono::steady_clock::now() + 1h);
+            EXPECT_EQ(fake.Count("cookie"), cookies + 1) << c.step << "\n" << Log();
+        }
+        std::lock_guard<std::mutex> guard(logMutex);
+        logLines.clear();
+    }
 }
 
 }  // namespace

@@ -1,12 +1,8 @@
 // The gateway without a network: failures found without one answered at once, without the
 // steps that could not help.
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -16,6 +12,7 @@
 #include "HttpsClient.h"
 #include "LiveSources.h"
 #include "LocalService.h"
+#include "LoopbackConnection.h"
 #include "QuoteServer.h"
 
 namespace quotelark::quoteserver {
@@ -24,17 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A loopback port on which nothing listens (it was free a moment ago).
-int ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+int ClosedPort() { return quotelark::testing::ClosedLoopbackPort(); }
 
 TEST(LiveOfflineTest, ARefusedConnectionGivesTheFailurePageAtOnceWithoutCookieOrCrumb) {
     const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
@@ -82,49 +69,48 @@ TEST(LiveOfflineTest, ARefusedConnectionGivesTheFailurePageAtOnceWithoutCookieOr
 TEST(LiveOfflineTest, NoConnectionWithinTheConnectLimitIsNoNetwork) {
     // A listener that accepts nothing and whose queue is full: what else comes is dropped, as a
     // network that swallows what is sent to it drops it.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int filler = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto full = std::make_unique<quotelark::testing::FullLoopbackListener>();
+    ASSERT_TRUE(full->Ready());
 
     HttpsSettings settings;
     settings.connectLimit = 300ms;
     HttpsClient client(settings);
-    const HttpAnswer answer =
-        client.Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
-    close(filler);
-    close(listener);
+    const HttpAnswer answer = client.Get("http://127.0.0.1:" + std::to_string(full->Port()) + "/x");
+    full.reset();
     EXPECT_FALSE(answer.completed);
     EXPECT_TRUE(answer.unreachable) << answer.error;
     EXPECT_EQ(answer.error, "no network: no connection within 300 ms");
 }
 
-// A source that fails every lookup, without a network or not.
+// A source that fails every lookup, without a network or not, out of time or not.
 class FailingSource : public QuoteSource {
   public:
-    explicit FailingSource(bool noNetwork) : noNetwork_(noNetwork) {}
+    explicit FailingSource(bool noNetwork, bool outOfTime = false)
+        : noNetwork_(noNetwork), outOfTime_(outOfTime) {}
     SourceAnswer LookupWithin(const ShareSymbol&, bool, Deadline) override {
         ++calls;
-        return SourceAnswer::Failed("down", noNetwork_);
+        return SourceAnswer::Failed("down", noNetwork_, outOfTime_);
     }
     int calls = 0;
 
   private:
     bool noNetwork_;
+    bool outOfTime_;
 };
 
-TEST(LiveOfflineTest, WithoutANetworkTheFallbackIsNotTried) {
-    for (bool noNetwork : {true, false}) {
-        FailingSource primary(noNetwork), fallback(false);
+TEST(LiveOfflineTest, WithoutANetworkOrTimeTheFallbackIsNotTried) {
+    const struct {
+        bool noNetwork;
+        bool outOfTime;  // by the primary's answer; the clock finds all the time in the world
+        int fallbackCalls;
+    } cases[] = {{true, false, 0}, {false, true, 0}, {false, false, 1}};
+    for (const auto& c : cases) {
+        FailingSource primary(c.noNetwork, c.outOfTime), fallback(false);
         FallbackSource sources(primary, fallback);
-        EXPECT_EQ(sources.Lookup({"US", "AAPL"}, false).outcome, Outcome::Failed);
-        EXPECT_EQ(fallback.calls, noNetwork ? 0 : 1) << noNetwork;
+        const SourceAnswer answer = sources.Lookup({"US", "AAPL"}, false);
+        EXPECT_EQ(answer.outcome, Outcome::Failed);
+        EXPECT_EQ(answer.outOfTime, c.outOfTime) << c.noNetwork << c.outOfTime;
+        EXPECT_EQ(fallback.calls, c.fallbackCalls) << c.noNetwork << c.outOfTime;
     }
 }
 

@@ -1,12 +1,7 @@
 // The gateway as a local service, over real loopback sockets: the Host rule, the methods, no
 // CORS headers, the size limits, and clients that send slowly.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -14,6 +9,7 @@
 #include <vector>
 
 #include "LocalService.h"
+#include "LoopbackConnection.h"
 #include "QuoteServer.h"
 
 namespace quotelark::quoteserver {
@@ -46,52 +42,7 @@ TEST(HostRuleTest, OnlyTheServersOwnLoopbackNames) {
 }
 
 // A raw loopback connection.
-class Connection {
-  public:
-    explicit Connection(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Connection() { ::close(fd_); }
-    bool Connected() const { return connected_; }
-    bool Send(const std::string& text) {
-        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(text.size());
-    }
-    // Everything the server sends until it closes the connection or the wait ends.
-    std::string ReadAll(std::chrono::milliseconds wait = 20s) {
-        std::string all;
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < until) {
-            pollfd entry{fd_, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0) continue;
-            char buffer[4096];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                closed_ = true;
-                break;
-            }
-            all.append(buffer, static_cast<std::size_t>(got));
-        }
-        return all;
-    }
-    // Whether the server has closed the connection (without waiting).
-    bool ClosedByServer() {
-        pollfd entry{fd_, POLLIN, 0};
-        if (::poll(&entry, 1, 0) <= 0) return false;
-        char byte;
-        return ::recv(fd_, &byte, 1, MSG_PEEK) == 0;
-    }
-    bool closed_ = false;
-
-  private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
+using Connection = quotelark::testing::LoopbackConnection;
 
 class LocalServiceTest : public ::testing::Test {
   protected:

@@ -2,17 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QtGlobal>
-
-#ifndef Q_OS_LINUX
-#include <QNetworkInformation>
-#endif
 
 namespace quotelark {
 
 namespace {
 
-#ifdef Q_OS_LINUX
 constexpr int kTypePpp = 512;
 constexpr int kTypeLoopback = 772;
 constexpr unsigned kFlagUp = 0x1;
@@ -42,7 +36,6 @@ std::uint32_t FlagsOf(const QDir& device) {
     if (type == kTypePpp || IsWwan(device)) return kConnectionModem;
     return Attribute(device, "carrier") == "1" ? kConnectionLan : 0;
 }
-#endif
 
 }  // namespace
 
@@ -50,7 +43,6 @@ QtConnectionState::QtConnectionState(std::string interfaceFolder)
     : interfaceFolder_(std::move(interfaceFolder)) {}
 
 std::uint32_t QtConnectionState::QueryFlags() {
-#ifdef Q_OS_LINUX
     const QDir folder(QString::fromStdString(interfaceFolder_));
     std::uint32_t flags = 0;
     const auto names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
@@ -58,17 +50,6 @@ std::uint32_t QtConnectionState::QueryFlags() {
         flags |= FlagsOf(QDir(folder.filePath(name)));
     }
     return flags;
-#else
-    if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        return 0;
-    }
-    auto* information = QNetworkInformation::instance();
-    if (information->reachability() != QNetworkInformation::Reachability::Online) return 0;
-    return information->transportMedium() == QNetworkInformation::TransportMedium::Cellular
-               ? kConnectionModem
-               : kConnectionLan;
-#endif
 }
 
 }  // namespace quotelark

@@ -1,3 +1,4 @@
+// The connection state on Linux, from the network interfaces the kernel lists.
 #include "platform/qt/QtConnectionState.h"
 
 #include <gtest/gtest.h>

@@ -23,26 +23,32 @@ std::string DefaultLockFilePath() {
 
 }  // namespace
 
+struct QtInstanceLock::Held {
+    explicit Held(const std::string& path)
+        : file(QFile::decodeName(QByteArray::fromStdString(path))) {}
+    QLockFile file;
+};
+
 QtInstanceLock::QtInstanceLock() : QtInstanceLock(DefaultLockFilePath()) {}
 
-QtInstanceLock::QtInstanceLock(std::string lockFilePath) : path_(std::move(lockFilePath)) {}
+QtInstanceLock::QtInstanceLock(std::string place) : place_(std::move(place)) {}
 
 QtInstanceLock::~QtInstanceLock() = default;
 
 void QtInstanceLock::Release() {
-    if (lock_) lock_->unlock();  // does nothing unless this instance holds the lock
+    if (held_) held_->file.unlock();  // does nothing unless this instance holds the lock
 }
 
 bool QtInstanceLock::AnotherInstanceRunning() {
-    if (lock_ && lock_->isLocked()) return false;  // this instance holds it already
-    lock_ = std::make_unique<QLockFile>(QFile::decodeName(QByteArray::fromStdString(path_)));
+    if (held_ && held_->file.isLocked()) return false;  // this instance holds it already
+    held_ = std::make_unique<Held>(place_);
     // A lock is stale only when its process is gone, never because of its age: a running
     // instance keeps its lock however long it runs.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) return false;
+    held_->file.setStaleLockTime(0);
+    if (held_->file.tryLock(0)) return false;
     // Only a lock held by a living process means another instance. When the lock cannot be
     // made at all (no folder, no access), the program runs rather than refusing to start.
-    return lock_->error() == QLockFile::LockFailedError;
+    return held_->file.error() == QLockFile::LockFailedError;
 }
 
 }  // namespace quotelark

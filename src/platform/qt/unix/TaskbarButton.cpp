@@ -1,0 +1,7 @@
+#include "platform/qt/TaskbarButton.h"
+
+namespace quotelark {
+
+void KeepOffTaskbar(QWidget&) {}
+
+}  // namespace quotelark
