@@ -41,6 +41,15 @@ if(CMAKE_CROSSCOMPILING)
     if(QUOTELARK_WINDOWS_SDK)
         list(APPEND QUOTELARK_TEST_LAUNCHER QT_PLUGIN_PATH=${QUOTELARK_WINDOWS_SDK}/plugins)
     endif()
+    # The offscreen platform reads its fonts from a folder: wine's own (Tahoma, MS Sans Serif,
+    # Courier: what the windows are drawn for on Windows; Debian's fonts-wine).
+    find_path(QUOTELARK_WINE_FONTS tahoma.ttf PATHS /usr/share/wine/fonts
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(QUOTELARK_WINE_FONTS)
+        list(APPEND QUOTELARK_TEST_LAUNCHER QT_QPA_FONTDIR=${QUOTELARK_WINE_FONTS})
+    else()
+        message(WARNING "No wine fonts (fonts-wine): the windows' tests have no fonts to draw with")
+    endif()
     if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
         set(CMAKE_CROSSCOMPILING_EMULATOR ${QUOTELARK_TEST_LAUNCHER})
     endif()

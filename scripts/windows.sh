@@ -39,7 +39,7 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 # source's tools for the SDK, and the build machine's Qt for the icon builder and Qt's tools
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-    wine wine64 nsis dpkg-dev
+    wine wine64 fonts-wine nsis dpkg-dev
     cmake ninja-build make pkg-config ccache xz-utils
     g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libjpeg-dev
     nlohmann-json3-dev libcpp-httplib-dev googletest
