@@ -28,7 +28,7 @@ frmChart::frmChart(ChartWindowServices services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
       pointer_([] { return QCursor::pos(); }),
-      hover_(!services_.windows.placesWindows) {
+      hover_(!services_.windows.placesWindows, services_.windows.pointerPlace) {
     MakeBorderless(this);
     setWindowTitle(QStringLiteral("Share Graph"));
     setAccessibleName(QString::fromLocal8Bit(WindowName()));
@@ -77,6 +77,11 @@ frmChart::frmChart(ChartWindowServices services, QWidget* parent)
 
     Timer1.setInterval(100);
     connect(&Timer1, &QTimer::timeout, this, &frmChart::HoverCheck);
+    // Another program's window took the keyboard: where the pointer's place cannot tell, the
+    // pointer has most likely gone there too.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s != Qt::ApplicationActive && !unloaded_) Follow(hover_.Deactivated());
+    });
     StartHoverCheck();
     CentreOnScreen(this, services_.windows);
 }
@@ -180,7 +185,9 @@ void frmChart::HoverCheck() {
     const double tpp = TwipsPerPixel(this);
     const QPoint corner = frameGeometry().topLeft();
     const PixelEdges edges = HoverEdges(corner.x() * tpp, corner.y() * tpp, kImageTwips, tpp, tpp);
-    Follow(hover_.Checked({x, y}, PointerOverChart(edges, x, y)));
+    // Where the system places the viewer it may lie over the chart and hold the pointer.
+    const bool onViewer = viewer_ && viewer_->frameGeometry().contains(pointer);
+    Follow(hover_.Checked({x, y}, PointerOverChart(edges, x, y), onViewer));
 }
 
 void frmChart::CloseChart() {
@@ -255,6 +262,12 @@ void frmChart::closeEvent(QCloseEvent* event) {
     // Closed by the window manager (Alt+F4, a panel's close): the same as the close glyph.
     event->ignore();
     CloseChart();
+}
+
+void frmChart::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    // Whatever child the pointer was last seen on, it has left the window.
+    if (!rearranging_ && !unloaded_) Follow(hover_.WindowLeft());
 }
 
 void frmChart::mouseDoubleClickEvent(QMouseEvent* event) {
