@@ -55,7 +55,7 @@ TwipsFrame RunSlideIn(Clock& clock, double screenWidth, double screenHeight, dou
 }
 
 SlideKind ChartSlideKind(const WindowTraits& traits) {
-    return traits.placesWindows ? SlideKind::BottomRight : SlideKind::GrowInPlace;
+    return traits.placesWindows ? SlideKind::BottomRight : SlideKind::InPlace;
 }
 
 bool HoverCheckRuns(const WindowTraits& traits) {

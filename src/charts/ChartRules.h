@@ -53,9 +53,12 @@ TwipsFrame RunSlideIn(Clock& clock, double screenWidth, double screenHeight, dou
                       const std::function<void(const TwipsFrame&)>& place);
 
 // How the chart window comes in. Where the program places its windows, it slides up flush with
-// the screen's bottom right; elsewhere the system has placed it, and it grows there to its own
-// size, each step keeping that size fixed so that tiling compositors float it.
-enum class SlideKind { BottomRight, GrowInPlace };
+// the screen's bottom right. Elsewhere the system has placed it, and it shows there at its own
+// fixed size (so that tiling compositors float it) from its first frame on: its size never
+// changes while it is up. (A compositor holds back the pictures of a window through XWayland
+// after each resize until it has drawn the window again; a slide's many resizes before the
+// first frame could leave the window's pictures held back for good.)
+enum class SlideKind { BottomRight, InPlace };
 SlideKind ChartSlideKind(const WindowTraits& traits);
 
 // Whether the 100 ms hover check reads the pointer's screen position: wherever the system gives

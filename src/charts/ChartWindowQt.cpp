@@ -1,5 +1,7 @@
 #include "charts/ChartWindowQt.h"
 
+#include "widgets/Transience.h"
+
 namespace quotelark {
 
 ChartWindowQt::ChartWindowQt(ChartWindowServices services) : services_(std::move(services)) {}
@@ -17,6 +19,7 @@ void ChartWindowQt::Show() {
         chart = chart_.data();
     }
     chart->show();
+    DropLeaderTransience(chart);
     chart->raise();
     chart->activateWindow();
     chart->Activate();

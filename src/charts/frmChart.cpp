@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "widgets/FormLook.h"
+#include "widgets/Transience.h"
 
 namespace quotelark {
 
@@ -34,7 +35,7 @@ frmChart::frmChart(ChartWindowServices services, QWidget* parent)
     setAccessibleName(QString::fromLocal8Bit(WindowName()));
     const QSize ownSize = TwipsRect(this, 0, 0, kWidthTwips, kHeightTwips).size();
     // Where the system places the window, a fixed size makes tiling compositors float it.
-    if (ChartSlideKind(services_.windows) == SlideKind::GrowInPlace)
+    if (ChartSlideKind(services_.windows) == SlideKind::InPlace)
         setFixedSize(ownSize);
     else
         resize(ownSize);
@@ -90,26 +91,19 @@ frmChart::~frmChart() = default;
 
 void frmChart::Activate() {
     if (services_.state.ChartShown.AsFlag() || unloaded_) return;
+    if (ChartSlideKind(services_.windows) == SlideKind::InPlace) {
+        // The system has placed the window, at its own size, and it stays so: the slide is
+        // over as soon as it is up.
+        services_.state.ChartShown = Untyped::FromFlag(kTrue);
+        ShowChart();
+        return;
+    }
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const double tpp = TwipsPerPixel(this);
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     const QSize ownSize = TwipsRect(this, 0, 0, kWidthTwips, kHeightTwips).size();
     const double innerWidth = ownSize.width() * tpp;
     const double target = ownSize.height() * tpp;
-    if (ChartSlideKind(services_.windows) == SlideKind::GrowInPlace) {
-        // The system has placed the window: it grows where it is, its width kept, and ends at
-        // its own size.
-        RunSlideIn(services_.clock, area.width() * tpp, area.height() * tpp, innerWidth, target,
-                   slideStepSeconds_, [&](const TwipsFrame& frame) {
-                       const int h = static_cast<int>(std::lround(frame.height / tpp));
-                       setFixedSize(ownSize.width(), std::clamp(h, 1, ownSize.height()));
-                       if (isVisible()) repaint();
-                   });
-        setFixedSize(ownSize);
-        services_.state.ChartShown = Untyped::FromFlag(kTrue);
-        ShowChart();
-        return;
-    }
     setMinimumSize(0, 0);
     RunSlideIn(services_.clock, area.width() * tpp, area.height() * tpp, innerWidth, target,
                slideStepSeconds_, [&](const TwipsFrame& frame) {
@@ -210,6 +204,7 @@ void frmChart::ShowViewer() {
         viewer_->installEventFilter(this);
     }
     viewer_->show();
+    DropLeaderTransience(viewer_.get());
 }
 
 void frmChart::ShowControl(QWidget* control, bool visible) {

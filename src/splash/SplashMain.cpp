@@ -19,6 +19,7 @@
 #include "splash/SplashRules.h"
 #include "splash/SplashWindowQt.h"
 #include "splash/frmSplash.h"
+#include "widgets/Transience.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     QtShell shell;
     frmSplash splash({state, clock, shell, argv[3], argv[4], DesktopWindowTraits()});
     splash.show();
+    DropLeaderTransience(&splash);
     splash.repaint();
     SplashDeadline deadline(clock, state.SplashSeconds);
 

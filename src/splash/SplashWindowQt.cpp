@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "splash/SplashRules.h"
+#include "widgets/Transience.h"
 
 namespace quotelark {
 
@@ -75,6 +76,7 @@ void SplashWindowQt::ShowModal() {
     }
     frmSplash splash(services_);
     splash.show();
+    DropLeaderTransience(&splash);
     splash.repaint();
     WaitOutSplash(services_.clock, services_.state.SplashSeconds);
     splash.hide();
@@ -107,6 +109,7 @@ void SplashWindowQt::ShowModeless() {
     auto* splash = new frmSplash(services_);
     aboutWindow_ = splash;
     splash->show();
+    DropLeaderTransience(splash);
     splash->repaint();
     auto deadline =
         std::make_shared<SplashDeadline>(services_.clock, services_.state.SplashSeconds);

@@ -93,8 +93,8 @@ TEST(ChartPlacement, SlidesWhereTheProgramPlacesItsWindowsAndChecksWhereAPlaceIs
     WindowTraits xwayland = wayland;
     xwayland.pointerPlace = PointerTruth::LastSeen;
     EXPECT_EQ(ChartSlideKind(x11), SlideKind::BottomRight);
-    EXPECT_EQ(ChartSlideKind(wayland), SlideKind::GrowInPlace);
-    EXPECT_EQ(ChartSlideKind(xwayland), SlideKind::GrowInPlace);
+    EXPECT_EQ(ChartSlideKind(wayland), SlideKind::InPlace);
+    EXPECT_EQ(ChartSlideKind(xwayland), SlideKind::InPlace);
     EXPECT_TRUE(HoverCheckRuns(x11));
     EXPECT_FALSE(HoverCheckRuns(wayland));
     EXPECT_TRUE(HoverCheckRuns(xwayland));

@@ -361,10 +361,20 @@ TEST_F(ChartWindowTest, TheCheckOpensNothingForAPointerRestingWhereTheWindowAppe
     EXPECT_NE(chart.Viewer(), nullptr);
 }
 
+// Counts the size changes a widget is told of.
+struct ResizeCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) ++count;
+        return false;
+    }
+};
+
 // Where the system places the windows (a Wayland session): the chart window floats at its own
-// fixed size and grows where it was put; the viewer follows enter and leave alone; the title's
-// drag is the system's move, so the program moves nothing itself.
-TEST_F(ChartWindowTest, WhereTheSystemPlacesWindowsTheChartGrowsInPlaceAtItsOwnSize) {
+// fixed size where it was put, and keeps that size from its first frame on; the viewer follows
+// enter and leave alone; the title's drag is the system's move, so the program moves nothing
+// itself.
+TEST_F(ChartWindowTest, WhereTheSystemPlacesWindowsTheChartShowsInPlaceAtItsOwnSizeThroughout) {
     ChartWindowServices services = Services();
     services.windows.placesWindows = false;
     services.windows.systemMove = true;
@@ -378,7 +388,10 @@ TEST_F(ChartWindowTest, WhereTheSystemPlacesWindowsTheChartGrowsInPlaceAtItsOwnS
     chart.SetSlideStepSeconds(0.001);
     chart.move(40, 30);
     chart.show();
+    ResizeCount resizes;
+    chart.installEventFilter(&resizes);
     chart.Activate();
+    EXPECT_EQ(resizes.count, 0);  // not once resized while up
     EXPECT_EQ(chart.pos(), QPoint(40, 30));
     EXPECT_EQ(chart.size(), own);
     EXPECT_EQ(chart.maximumSize(), own);
