@@ -150,12 +150,4 @@ ViewerStep ViewerHover::Checked(PointerPlace at, bool onPicture, bool onViewer) 
 
 ViewerStep ViewerHover::WindowLeft() { return PictureLeft(); }
 
-ViewerStep ViewerHover::Deactivated() {
-    // On X11 the check knows where the pointer is.
-    if (truth_ == PointerTruth::Always) return ViewerStep::Keep;
-    onPicture_ = false;
-    onViewer_ = false;
-    return Away();
-}
-
 }  // namespace quotelark

@@ -114,15 +114,15 @@ enum class ViewerStep {
 // whatever the last event said; a place on the picture is news only when it has changed, since
 // the X server keeps the last place it saw, just inside the edge the pointer left by, once the
 // pointer is over other programs' windows. Where the place cannot tell (it did not change), the
-// chart window's own leave and the program losing the keyboard to another program close the
-// viewer as well.
+// chart window's own leave closes the viewer as well. (The program losing the keyboard tells
+// nothing of the pointer: through XWayland on sway it does so as the viewer comes up, the
+// viewer taking no keyboard.)
 class ViewerHover {
   public:
     // viewerTakesPointer: the viewer may lie over the chart window and take the pointer (where
     // the system places the windows); otherwise the pointer passes through it. truth: what the
     // places given to Checked are worth.
-    explicit ViewerHover(bool viewerTakesPointer = false,
-                         PointerTruth truth = PointerTruth::Always)
+    explicit ViewerHover(bool viewerTakesPointer = false, PointerTruth truth = PointerTruth::Always)
         : viewerTakesPointer_(viewerTakesPointer), truth_(truth) {}
 
     // The chart window appeared. pointer: where the pointer was then, where the system's answer
@@ -145,8 +145,6 @@ class ViewerHover {
     ViewerStep Checked(PointerPlace at, bool onPicture, bool onViewer = false);
     // The pointer left the chart window as a whole (the picture, the title, the message alike).
     ViewerStep WindowLeft();
-    // The program lost the keyboard to another program's window.
-    ViewerStep Deactivated();
     // The viewer closed (for whatever reason): the pointer is on it no longer.
     void ViewerClosed() { onViewer_ = false; }
 

@@ -78,11 +78,6 @@ frmChart::frmChart(ChartWindowServices services, QWidget* parent)
 
     Timer1.setInterval(100);
     connect(&Timer1, &QTimer::timeout, this, &frmChart::HoverCheck);
-    // Another program's window took the keyboard: where the pointer's place cannot tell, the
-    // pointer has most likely gone there too.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s != Qt::ApplicationActive && !unloaded_) Follow(hover_.Deactivated());
-    });
     StartHoverCheck();
     CentreOnScreen(this, services_.windows);
 }

@@ -133,7 +133,6 @@ struct HoverEvent {
         Check,
         CheckOnViewer,  // the check, finding the place on the viewer's and off the picture's
         WindowLeave,
-        Deactivate,
     };
     Kind kind;
     PointerPlace at{};
@@ -171,8 +170,6 @@ ViewerStep Feed(ViewerHover& hover, const HoverEvent& e) {
             return hover.Checked(e.at, false, true);
         case HoverEvent::WindowLeave:
             return hover.WindowLeft();
-        case HoverEvent::Deactivate:
-            return hover.Deactivated();
     }
     return ViewerStep::Keep;
 }
@@ -270,10 +267,6 @@ TEST(ViewerHover, OpensOnlyOnARealEntryAndClosesOnEveryRealExit) {
          false,
          far,
          {{E::Check, p, true, Open}, {E::WindowLeave, {}, false, Close}}},
-        {"X11: the check knows where the pointer is; losing the keyboard changes nothing",
-         false,
-         far,
-         {{E::Check, p, true, Open}, {E::Deactivate, {}, false, Keep}, {E::Check, p, true, Open}}},
         // Through XWayland the check reads the place the X server last saw.
         {"XWayland: the last event was on the picture, the check's place is off it",
          true,
@@ -315,17 +308,6 @@ TEST(ViewerHover, OpensOnlyOnARealEntryAndClosesOnEveryRealExit) {
           {E::WindowLeave, {}, false, Wait},
           {E::Check, q, true, Keep},
           {E::Settle, {}, false, Close}},
-         PointerTruth::LastSeen},
-        {"XWayland: no leave at all, the place stuck on the picture, another program takes the "
-         "keyboard",
-         true,
-         std::nullopt,
-         {{E::Enter, p, false, Keep},
-          {E::Move, q, false, Open},
-          {E::Check, q, true, Keep},
-          {E::Deactivate, {}, false, Close},
-          {E::Check, q, true, Keep},
-          {E::Move, p, false, Open}},
          PointerTruth::LastSeen},
         {"XWayland: the viewer's leave while the picture's flag is still set, then the picture's",
          true,

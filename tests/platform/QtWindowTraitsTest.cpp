@@ -14,11 +14,11 @@ TEST(QtWindowTraits, AWaylandSessionPlacesAndMovesTheWindowsItself) {
         bool wayland;
         PointerTruth pointer;
     } cases[] = {
-        {"xcb", "", "", false, PointerTruth::Always},     // an X11 session
-        {"xcb", "", "x11", false, PointerTruth::Always},  // named as one
+        {"xcb", "", "", false, PointerTruth::Always},                    // an X11 session
+        {"xcb", "", "x11", false, PointerTruth::Always},                 // named as one
         {"wayland", "wayland-1", "wayland", true, PointerTruth::Never},  // Qt on Wayland itself
-        {"wayland-egl", "wayland-1", "", true, PointerTruth::Never},  // a named integration
-        {"wayland", "", "", true, PointerTruth::Never},  // a Wayland socket given otherwise
+        {"wayland-egl", "wayland-1", "", true, PointerTruth::Never},     // a named integration
+        {"wayland", "", "", true, PointerTruth::Never},          // a Wayland socket given otherwise
         {"xcb", "wayland-1", "", true, PointerTruth::LastSeen},  // through XWayland
         {"xcb", "", "wayland", true, PointerTruth::LastSeen},    // named by the session
         {"xcb", "", "Wayland", true, PointerTruth::LastSeen},    // in any case

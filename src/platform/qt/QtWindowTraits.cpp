@@ -16,8 +16,8 @@ WindowTraits WindowTraitsOf(const QString& platformName, const QString& waylandD
     traits.placesWindows = !wayland;
     traits.systemMove = wayland;
     if (wayland)
-        traits.pointerPlace = platformName == QLatin1String("xcb") ? PointerTruth::LastSeen
-                                                                   : PointerTruth::Never;
+        traits.pointerPlace =
+            platformName == QLatin1String("xcb") ? PointerTruth::LastSeen : PointerTruth::Never;
     return traits;
 }
 
