@@ -18,8 +18,7 @@ void ChartWindowQt::Show() {
         chart_ = new frmChart(services_);
         chart = chart_.data();
     }
-    chart->show();
-    DropLeaderTransience(chart);
+    ShowOnItsOwn(chart);
     chart->raise();
     chart->activateWindow();
     chart->Activate();

@@ -198,8 +198,7 @@ void frmChart::ShowViewer() {
         // The system may put the viewer over the chart window and give it the pointer.
         viewer_->installEventFilter(this);
     }
-    viewer_->show();
-    DropLeaderTransience(viewer_.get());
+    ShowOnItsOwn(viewer_.get());
 }
 
 void frmChart::ShowControl(QWidget* control, bool visible) {

@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
     QtClock clock;
     QtShell shell;
     frmSplash splash({state, clock, shell, argv[3], argv[4], DesktopWindowTraits()});
-    splash.show();
-    DropLeaderTransience(&splash);
+    ShowOnItsOwn(&splash);
     splash.repaint();
     SplashDeadline deadline(clock, state.SplashSeconds);
 
@@ -94,7 +93,7 @@ int main(int argc, char** argv) {
             pending.erase(0, end + 1);
             if (line + "\n" != kSplashAgain) continue;
             deadline.Restart(state.SplashSeconds);
-            splash.show();
+            ShowOnItsOwn(&splash);
             splash.raise();
             splash.activateWindow();
         }

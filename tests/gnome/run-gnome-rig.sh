@@ -11,7 +11,9 @@
 #     opens the chart window (native or through XWayland as the mode says) with that share's chart
 #     file read and no other's;
 #   - both icons are still shown after that (the extension can drop an icon it showed at first);
-#   - Exit from the first share's menu ends the program with status 0, and both icons leave.
+#   - Exit from the first share's menu ends the program with status 0, and both icons leave;
+#   - no window of the program is transient for a window that is never mapped (GNOME Shell
+#     calls that an invalid WM_TRANSIENT_FOR in its log).
 # What the desktop shows is read by a small extension of the rig's own
 # (quotelark-rig@quotelark.org, beside this script): the top bar's buttons with their icons and
 # texts, the open menu's entries, the windows; it also moves and clicks a pointer of its own
@@ -576,6 +578,11 @@ for mode in "${modes[@]}"; do
     # (an icon it lost is registered again by the program, and counted above only when it did
     # not come back).
     note "$mode: the extension lost an item $(grep -c "While initalizing proxy" "$rig/shell.log") times, an item's menu $(grep -c "Impossible to get basic properties" "$rig/shell.log") times"
+    # No window of the program names a window that is never mapped as its transient parent
+    # (Qt's default for a tool window without a parent: the client leader).
+    invalid=$(grep -c "Invalid WM_TRANSIENT_FOR" "$rig/shell.log")
+    [ "$invalid" = 0 ] ||
+        fail "$mode: GNOME Shell found an invalid WM_TRANSIENT_FOR $invalid times: $(grep -m 1 "Invalid WM_TRANSIENT_FOR" "$rig/shell.log")"
     stop_desktop
 done
 

@@ -3,6 +3,6 @@
 namespace quotelark {
 
 // Without X11 no window is marked transient for a window that is never shown.
-void DropLeaderTransience(QWidget*) {}
+void ShowOnItsOwn(QWidget* window) { window->show(); }
 
 }  // namespace quotelark

@@ -7,18 +7,26 @@
 
 namespace quotelark {
 
-void DropLeaderTransience(QWidget* window) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+void ShowOnItsOwn(QWidget* window) {
+    xcb_connection_t* connection = nullptr;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            connection = x11->connection();
+    }
+    if (!connection || window->isVisible()) {
+        window->show();
+        return;
+    }
+    // Qt writes the hint and maps the window in one go. With the server held, the window
+    // manager's answer to the map (which reads the hints) waits until the hint is gone.
+    xcb_grab_server(connection);
+    window->show();
     const QWindow* handle = window->windowHandle();
     // A window given a parent of its own is transient for that one, rightly.
-    if (!handle || handle->transientParent()) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    xcb_connection_t* connection = x11->connection();
-    // Sent right behind the request that maps the window, before the window manager has read
-    // its hints; should it read them first, it hears of the change as well.
-    xcb_delete_property(connection, static_cast<xcb_window_t>(window->winId()),
-                        XCB_ATOM_WM_TRANSIENT_FOR);
+    if (handle && !handle->transientParent())
+        xcb_delete_property(connection, static_cast<xcb_window_t>(window->winId()),
+                            XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_ungrab_server(connection);
     xcb_flush(connection);
 }
 
