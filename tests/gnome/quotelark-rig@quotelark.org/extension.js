@@ -116,6 +116,8 @@ class Rig {
             .map(actor => ({ actor, window: actor.meta_window }))
             .map(({ actor, window }) => ({
                 title: window.get_title(),
+                // How the shell's log names it ("0x600006" for a window through XWayland).
+                description: window.get_description(),
                 onStage: actor.mapped && actor.opacity > 0,
                 wmClass: window.get_wm_class(),
                 xwayland: window.get_client_type() === Meta.WindowClientType.X11,
