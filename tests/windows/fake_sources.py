@@ -6,6 +6,7 @@ VOD.L (GBp 72.46); every other symbol is not found. Prints its port on the first
 standard output and ends when standard input closes. Appends one line per request to the log
 file given as its argument."""
 import json
+import math
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -23,8 +24,10 @@ def chart_json(symbol, currency, price, gmt_offset):
     times, closes = [], []
     for i in range(DAYS):
         times.append((first + i) * 86400 + 9 * 3600 + 1800 - gmt_offset)
-        closes.append(round(price + (i % 17) - 8 + i * 0.01, 2))
-    closes[-1] = price
+        # A year's wander that ends at the price.
+        back = DAYS - 1 - i
+        closes.append(round(price * (1 - 0.0006 * back + 0.03 * math.sin(back / 13.0)
+                                     + 0.012 * math.sin(back / 3.1)), 2))
     meta = {"currency": currency, "symbol": symbol, "exchangeName": "X",
             "instrumentType": "EQUITY", "regularMarketTime": times[-1] + 6 * 3600,
             "gmtoffset": gmt_offset, "regularMarketPrice": price, "priceHint": 2,

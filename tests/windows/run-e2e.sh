@@ -143,24 +143,15 @@ if [ -n "$shots" ]; then
 fi
 
 # --- the pop-up menu -----------------------------------------------------------------------
-program_windows() { probe windows | awk -F'\t' 'tolower($2) == "quotelark.exe"'; }
-# The menu: a visible window of the program with no title, which was not there before.
-menu_open() { program_windows | awk -F'\t' '$4 == ""' | grep -q .; }
 open_menu() {
     xdotool mousemove "$ax" "$ay" click 3
     wait_until 30 menu_open
 }
-menu_gone() { ! menu_open; }
-pick() {  # keys, after the menu opened
-    xdotool key "$@"
-    wait_until 30 menu_gone
-}
-
 check "a right click on an icon opens the menu" open_menu
 screenshot "$work/menu.png"
 
 # --- Graph ---------------------------------------------------------------------------------
-pick Down Down Return
+check "the menu has its five items, and Graph is picked" pick 2 5
 chart_line() { program_windows | awk -F'\t' '$4 == "Share Graph"' | head -n 1; }
 # Slid in: its right edge on the screen's, its bottom 600 twips (40 px) above the screen's, at
 # least its laid-out height (1815 twips, 121 px) and less than 50 twips (4 px) more.
@@ -172,7 +163,8 @@ chart_in_place() {
 }
 check "Graph slides the chart window in at the bottom right" wait_until 60 chart_in_place
 chart_line | sed 's/^/  chart window: /'
-chart_file=$(find "$home/AppData/Local/Temp" -name chrtgif0.gif 2>/dev/null | head -n 1)
+temp=$(win winepath -u "$(win cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" 2>/dev/null | tr -d '\r')
+chart_file=$(find "$temp" -name chrtgif0.gif 2>/dev/null | head -n 1)
 is_gif() {
     [ -n "$1" ] || return 1
     case "$(head -c 6 "$1")" in GIF87a | GIF89a) return 0 ;; esac
@@ -197,14 +189,24 @@ fi
 chart_gone() { [ -z "$(chart_line)" ]; }
 read -r cl ct cr cb <<<"$(chart_line | cut -f1)"
 if [ -n "${ct-}" ]; then
-    xdotool mousemove "$((cl + 175))" "$((ct + 9))" click 1
+    # Resting the pointer on the chart shows it full size; moving off closes that again.
+    viewer_open() { program_windows | awk -F'\t' '$4 == "Quotelark"' | grep -q .; }
+    viewer_gone() { ! viewer_open; }
+    xdotool mousemove "$(((cl + cr) / 2))" "$(((ct + cb) / 2 + 10))"
+    check "resting the pointer on the chart shows it full size" wait_until 30 viewer_open
+    [ -z "$shots" ] || screenshot "$shots/windows-viewer.png"
+    xdotool mousemove 100 100
+    check "moving the pointer off closes the full-size chart" wait_until 30 viewer_gone
+    xdotool mousemove "$((cl + 175))" "$((ct + 9))" sleep 0.3 click 1 mousemove 100 100
+    check "the close glyph closes the chart window" wait_until 30 chart_gone
+else
+    check "the chart window is there to close" false
 fi
-check "the close glyph closes the chart window" wait_until 30 chart_gone
 
 # --- Settings: the editor saves the list with CR LF ----------------------------------------
 touch -d '2001-01-01 00:00' "$program/quotelark.dat"
 check "a right click opens the menu again" open_menu
-pick Down Down Down Return
+check "Settings is picked" pick 3 5
 editor_line() { program_windows | awk -F'\t' '$4 == "User Settings"' | head -n 1; }
 editor_open() { [ -n "$(editor_line)" ]; }
 check "Settings opens the editor" wait_until 60 editor_open
@@ -234,15 +236,16 @@ aapl=$(icon_place AAPL)
 
 # --- About: the splash window, which goes by itself ----------------------------------------
 check "a right click opens the menu for About" open_menu
-pick Down Down Down Down Return
-splash_open() { probe windows | awk -F'\t' '$4 == "Quotelark"' | grep -q .; }
+check "About is picked" pick 4 5
+# The splash window is a program of its own, quotelark-splash.exe.
+splash_open() { probe windows | awk -F'\t' '$4 == "Quotelark" && tolower($2) ~ /^quotelark/' | grep -q .; }
 splash_gone() { ! splash_open; }
 check "About shows the splash window" wait_until 60 splash_open
 check "the splash window goes by itself" wait_until 120 splash_gone
 
 # --- Exit ----------------------------------------------------------------------------------
 check "a right click opens the menu for Exit" open_menu
-pick Up Return
+check "Exit is picked" pick 5 5
 if wait_until 60 program_ended; then
     wait "$program_pid"
     status=$?

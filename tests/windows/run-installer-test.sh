@@ -146,16 +146,13 @@ check "the installed program's two icons show prices" wait_until 120 priced
 probe tray | sed 's/^/  tray: /'
 screenshot "$work/installed-tray.png"
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-# The pop-up menu: the program's only visible window while no other is open.
-menu_shown() { probe windows | grep -qi $'\tquotelark.exe\t'; }
 if ! program_ended; then
-    # Exit, from the first icon's menu: Up wraps to the last item.
+    # Exit, the last of the menu's five items, from the first icon's menu.
     place=$(probe tray | head -n 1 | cut -f1)
     if [ -n "$place" ]; then
         read -r x y <<<"$(centre_of "$place")"
         xdotool mousemove "$x" "$y" click 3
-        wait_until 30 menu_shown
-        xdotool key Up Return
+        wait_until 30 menu_open && pick 5 5
     fi
 fi
 if wait_until 60 program_ended; then

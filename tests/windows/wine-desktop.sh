@@ -133,3 +133,53 @@ screenshot() { import -display "$DISPLAY" -window root "$1"; }
 
 # Whether a Windows process runs with this executable name.
 process_runs() { probe processes | cut -f3 | grep -qix -- "$1"; }
+
+# The program's visible windows, as "probe windows" prints them.
+program_windows() { probe windows | awk -F'\t' 'tolower($2) == "quotelark.exe"'; }
+# The tray's menu: Qt's pop-up window of the program.
+menu_place() { program_windows | awk -F'\t' '$3 ~ /QWindowPopup/' | head -n 1 | cut -f1; }
+menu_open() { [ -n "$(menu_place)" ]; }
+menu_gone() { ! menu_open; }
+
+# Picks item N (from 1) of the open menu, which has COUNT items, with a click, then moves the
+# pointer off to the screen's top left, away from the windows that open at the bottom right.
+# (Wine hands the X server's keys to its foreground window, which the tray's menu is not.)
+# The pause lets the menu see the pointer on the item before the click.
+pick() {  # N COUNT
+    local place items x y
+    place=$(menu_place)
+    [ -n "$place" ] || { echo "  no menu to pick from" >&2; return 1; }
+    mapfile -t items < <(menu_items "$place")
+    [ "${#items[@]}" -eq "$2" ] ||
+        { echo "  the menu shows ${#items[@]} items, not $2" >&2; return 1; }
+    read -r x y <<<"${items[$(($1 - 1))]}"
+    xdotool mousemove "$x" "$y" sleep 1 click 1 mousemove 100 100
+    wait_until 30 menu_gone
+}
+
+# The centres of a pop-up menu's items, top to bottom, as "x y" lines, read from its picture:
+# an item is a band of rows with dark pixels (its text, or the highlight behind it); the
+# separators between them are light lines. PLACE is the menu's "left top right bottom".
+menu_items() {
+    local l t r b
+    read -r l t r b <<<"$1"
+    import -display "$DISPLAY" -window root -crop "$((r - l))x$((b - t))+$l+$t" \
+        -colorspace Gray -compress none pgm:- | python3 -c '
+import sys
+left, top = int(sys.argv[1]), int(sys.argv[2])
+data = sys.stdin.read().split()
+width, height, most = int(data[1]), int(data[2]), int(data[3])
+pixels = list(map(int, data[4:4 + width * height]))
+dark = [any(v < most * 0.4 for v in pixels[y * width:(y + 1) * width]) for y in range(height)]
+bands, start = [], None
+for y, d in enumerate(dark + [False]):
+    if d and start is None:
+        start = y
+    elif not d and start is not None:
+        if y - start >= 3:  # a stray pixel is no item
+            bands.append((start, y - 1))
+        start = None
+for first, last in bands:
+    print(left + width // 2, top + (first + last) // 2)
+' "$l" "$t"
+}

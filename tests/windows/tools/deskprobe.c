@@ -88,6 +88,8 @@ static BOOL CALLBACK EachTooltip(HWND window, LPARAM context) {
             GetWindowRect((HWND)info.uId, &place);
         else
             MapWindowPoints(info.hwnd, NULL, (POINT*)&place, 2);
+        // The shell keeps the tool of a removed icon, with an empty rectangle: no icon.
+        if (place.right <= place.left || place.bottom <= place.top) continue;
         printf("%ld %ld %ld %ld\t", place.left, place.top, place.right, place.bottom);
         PrintUtf8(text);
         fputs("\n", stdout);
