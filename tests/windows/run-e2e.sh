@@ -16,8 +16,11 @@
 #  - Settings opens the editor, whose Save writes the share list with CR LF line ends, and the
 #    icons come back with their prices;
 #  - About shows the splash window, which goes by itself;
-#  - Exit ends the program with 0, removes both icons and ends the gateway.
-# With --screenshots DIR it leaves windows-tray.png and windows-chart.png there. Prints
+#  - Exit ends the program with 0, removes both icons and ends the gateway;
+#  - with [Gateway] Mode=simulate in its settings the program starts the simulation instead,
+#    whose prices its icons show; Exit ends both.
+# With --screenshots DIR it leaves windows-tray.png, windows-chart.png and windows-viewer.png
+# there. Prints
 # "N passed, N failed" last; exits 0 only when nothing failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -62,10 +65,6 @@ program="$WINEPREFIX/drive_c/Quotelark"
 cp -r -- "$folder" "$program"
 rm -f -- "$program/quotelark.dat" "$program/quotelark.ini" "$program/quotelark.installed"
 
-# The program's log, through Qt's own rules file: its categories' debug lines too.
-mkdir -p -- "$home/AppData/Local/QtProject"
-printf '%s\r\n' "[Rules]" "quotelark.*.debug=true" >"$home/AppData/Local/QtProject/qtlogging.ini"
-
 # The fake sources; they end when this script closes their input.
 fifo="$work/fake-input"
 rm -f -- "$fifo" && mkfifo -- "$fifo"
@@ -86,7 +85,7 @@ printf '%s\r\n' "AAPL,,,999,US,0" "VOD,,,999,GB,0" >"$program/quotelark.dat"
 
 started_at=$(date +%H:%M)
 QUOTELARK_YAHOO_BASE=$sources QUOTELARK_COOKIE_BASE=$sources/fc \
-    QUOTELARK_NASDAQ_BASE=$sources/nasdaq WINEDEBUG=-all,+debugstr \
+    QUOTELARK_NASDAQ_BASE=$sources/nasdaq \
     "$WINE64" 'C:\Quotelark\quotelark.exe' >"$work/program.log" 2>&1 &
 program_pid=$!
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
@@ -260,8 +259,49 @@ no_gateway() { ! probe processes | cut -f3 | grep -qix quotelark-quoteserver.exe
 check "the gateway ends with the program" wait_until 60 no_gateway
 check "nothing listens at the quote address any more" wait_until 30 not_listening
 
+# --- the simulation, which the program starts itself when its settings ask for it ----------
+port=$(free_port)
+printf '%s\r\n' "[Addresses]" "QuoteServerAddress=http://127.0.0.1:$port" \
+    "ChartServerAddress=http://127.0.0.1:$port" "UpdateSiteAddress=http://127.0.0.1:$port/" \
+    "[Gateway]" "Mode=simulate" >"$program/quotelark.ini"
+printf '%s\r\n' "LARK,,,999,GB,0" "WREN,,,999,US,0" >"$program/quotelark.dat"
+"$WINE64" 'C:\Quotelark\quotelark.exe' >"$work/simulated.log" 2>&1 &
+program_pid=$!
+check "with Mode=simulate the program starts its gateway" wait_until 120 listens
+# The gateway's status answer names its mode.
+status_json() {
+    timeout 9 bash -c '
+        exec 3<>"/dev/tcp/127.0.0.1/$1" || exit 1
+        printf "GET /status.json HTTP/1.0\r\nHost: 127.0.0.1:%s\r\n\r\n" "$1" >&3
+        cat <&3' _ "$port" 2>/dev/null
+}
+simulating() { status_json | grep -q '"mode": *"simulated"'; }
+check "that gateway serves simulated prices" simulating
+simulated_prices() {
+    local now
+    now=$(tips)
+    grep -qE "$(tip_pattern '[0-9]+\.[0-9]+' LARK)" <<<"$now" &&
+        grep -qE "$(tip_pattern '[0-9]+\.[0-9]+' WREN)" <<<"$now"
+}
+check "both icons show simulated prices" wait_until 180 simulated_prices
+tips | sed 's/^/  tip: /'
+place=$(icon_place LARK)
+if [ -n "$place" ]; then
+    read -r ax ay <<<"$(centre_of "$place")"
+    open_menu && pick 5 5
+fi
+if wait_until 60 program_ended; then
+    wait "$program_pid"
+    status=$?
+    program_pid=""
+    check "Exit ends the simulating program with 0" test "$status" -eq 0
+else
+    check "Exit ends the simulating program" false
+fi
+check "the simulation ends with the program" wait_until 60 no_gateway
+
 if [ "$failed" -gt 0 ]; then
-    echo "--- the program's log (WINEDEBUG=+debugstr and its own output) ---"
-    tail -n 60 "$work/program.log"
+    echo "--- the program's output (its gateway's among it) ---"
+    tail -n 30 "$work/program.log" "$work/simulated.log"
 fi
 summary
