@@ -79,8 +79,28 @@ VIAddVersionKey "LegalCopyright" "GNU General Public License, version 3"
 
 !insertmacro MUI_LANGUAGE "English"
 
+; A running Quotelark holds its program file: nothing is replaced or removed under it. The
+; user is asked to end it (silent: the run ends with exit code 2 and changes nothing).
+!macro WAIT_WHILE_RUNNING
+  ${If} ${FileExists} "$INSTDIR\quotelark.exe"
+    ${Do}
+      ClearErrors
+      FileOpen $0 "$INSTDIR\quotelark.exe" a
+      ${IfNot} ${Errors}
+        FileClose $0
+        ${Break}
+      ${EndIf}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+          "${PRODUCT} is running from $INSTDIR.$\r$\nChoose Exit in the menu of one of its icons, then Retry." \
+          /SD IDCANCEL IDRETRY +2
+      Abort "${PRODUCT} is running."
+    ${Loop}
+  ${EndIf}
+!macroend
+
 Section "!${PRODUCT}" SecProgram
   SectionIn RO
+  !insertmacro WAIT_WHILE_RUNNING
   !include "${LISTS}/files.nsh"
 
   ; The program keeps every user's share list in that user's own data folder while this file
@@ -127,6 +147,7 @@ Function .onInit
 FunctionEnd
 
 Section "Uninstall"
+  !insertmacro WAIT_WHILE_RUNNING
   ; The entries name this copy unless another installation has replaced them since.
   ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 == $INSTDIR

@@ -6,6 +6,7 @@
 #     %LOCALAPPDATA%\Programs\Quotelark, a Start menu entry, the Apps & features entry under
 #     HKCU, no start at sign-in. The installed program runs against the simulated quote gateway:
 #     its two icons show prices; Exit ends it with 0.
+#     While it runs, a second install and its uninstaller end with 2 and change nothing.
 #  2. /S uninstalls it: the installed files, the entry and the shortcut are gone; the user's
 #     share list in the data folder and a list beside the program stay.
 #  3. /S /AllUsers /AUTOSTART installs for all users (Program Files, HKLM, the machine's Run
@@ -146,6 +147,16 @@ check "the installed program's two icons show prices" wait_until 120 priced
 probe tray | sed 's/^/  tray: /'
 screenshot "$work/installed-tray.png"
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+
+# While it runs, neither a second install nor the uninstaller touches its files: a silent run
+# ends with 2. (The uninstaller runs in place with _?=, so that its exit code is its own.)
+win "$installer" /S >>"$work/wine.log" 2>&1
+check "a silent install over the running program ends with 2" test $? -eq 2
+win "$per_user/Uninstall.exe" /CurrentUser /S "_?=$(windows_path "$per_user")" >>"$work/wine.log" 2>&1
+check "a silent uninstall of the running program ends with 2" test $? -eq 2
+check "... and leaves every file" all_installed "$per_user"
+check "... and the entry" reg_key_exists "HKCU\\$uninstall_key"
+check "the program still runs" kill -0 "$program_pid"
 if ! program_ended; then
     # Exit, the last of the menu's five items, from the first icon's menu.
     place=$(probe tray | head -n 1 | cut -f1)
