@@ -24,6 +24,7 @@
 # "N passed, N failed" last; exits 0 only when nothing failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=wine-desktop.sh
 source "$here/wine-desktop.sh"
 
 shots=""
@@ -59,8 +60,6 @@ trap finish EXIT
 desktop_start "$work" || { echo "0 passed, 1 failed"; exit 1; }
 echo "Work folder: $work (DISPLAY=$DISPLAY)"
 
-user=$(win cmd /c echo %USERNAME% 2>/dev/null | tr -d '\r')
-home="$WINEPREFIX/drive_c/users/$user"
 program="$WINEPREFIX/drive_c/Quotelark"
 cp -r -- "$folder" "$program"
 rm -f -- "$program/quotelark.dat" "$program/quotelark.ini" "$program/quotelark.installed"
@@ -209,7 +208,7 @@ check "Settings is picked" pick 3 5
 editor_line() { program_windows | awk -F'\t' '$4 == "User Settings"' | head -n 1; }
 editor_open() { [ -n "$(editor_line)" ]; }
 check "Settings opens the editor" wait_until 60 editor_open
-read -r el et er eb <<<"$(editor_line | cut -f1)"
+read -r el et _ <<<"$(editor_line | cut -f1)"
 saved() { [ "$(stat -c %Y "$program/quotelark.dat")" -gt "$(date -d '2001-01-02' +%s)" ]; }
 if [ -n "${et-}" ]; then
     # Save: 1920, 3840 twips from the corner, 795 x 375.

@@ -14,6 +14,7 @@
 # Prints "N passed, N failed" last; exits 0 only when nothing failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=wine-desktop.sh
 source "$here/wine-desktop.sh"
 
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then

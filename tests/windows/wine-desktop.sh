@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A Windows desktop for the tests, under wine: a fresh wine prefix of its own, a private X
 # server (Xvfb) and wine's own shell on it (explorer's desktop "shell": a taskbar with the
 # notification area at the bottom right). Sourced by run-e2e.sh and run-installer-test.sh.
@@ -99,7 +100,8 @@ desktop_start() {
         >"$desktop_work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_until 30 test -s "$display_file" || { echo "Xvfb did not start." >&2; return 1; }
-    export DISPLAY=":$(head -n 1 "$display_file")"
+    DISPLAY=":$(head -n 1 "$display_file")"
+    export DISPLAY
     win explorer /desktop=shell,1024x768 >>"$desktop_work/wine.log" 2>&1 &
     explorer_pid=$!
     wait_until 120 taskbar_up || { echo "wine's desktop shows no taskbar." >&2; return 1; }
