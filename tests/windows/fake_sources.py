@@ -3,8 +3,10 @@
 the primary source's v8 chart answer and its cookie and crumb addresses, in the shapes the real
 ones have (those of tests/support/FakeLiveSource.h). Symbols served: AAPL (USD 231.40) and
 VOD.L (GBp 72.46); every other symbol is not found. Prints its port on the first line of
-standard output and ends when standard input closes. Appends one line per request to the log
-file given as its argument."""
+standard output and ends when standard input closes.
+    fake_sources.py LOG [PRICES]
+Appends one line per request to LOG. PRICES, when given, is a file read at every request:
+lines "SYMBOL PRICE" give a symbol another price from then on."""
 import json
 import math
 import sys
@@ -17,6 +19,19 @@ CRUMB = "Fk/crumb.1"
 LAST_DAY = 20802  # 2026-12-15, in days since 1970-01-01
 DAYS = 250
 SHARES = {"AAPL": ("USD", 231.40, -18000), "VOD.L": ("GBp", 72.46, 0)}
+
+
+def price_of(symbol, price):
+    if len(sys.argv) > 2:
+        try:
+            with open(sys.argv[2]) as prices:
+                for line in prices:
+                    words = line.split()
+                    if len(words) == 2 and words[0] == symbol:
+                        price = float(words[1])
+        except OSError:
+            pass
+    return price
 
 
 def chart_json(symbol, currency, price, gmt_offset):
@@ -71,6 +86,7 @@ class Handler(BaseHTTPRequestHandler):
             symbol = url.path[len("/v8/finance/chart/"):]
             if symbol in SHARES:
                 currency, price, offset = SHARES[symbol]
+                price = price_of(symbol, price)
                 self.answer(200, chart_json(symbol, currency, price, offset), "application/json")
             else:
                 self.answer(404, NOT_FOUND, "application/json")

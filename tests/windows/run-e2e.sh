@@ -9,10 +9,13 @@
 #  - the program starts quotelark-quoteserver.exe, its child, which listens at the address;
 #  - two notification icons, whose tips read price, share code and time ("231.40 - (AAPL) -
 #    Updated 13:05"), as deskprobe reads them from the shell's own tips;
-#  - a right click on an icon opens the pop-up menu; Graph slides the chart window in at the
-#    bottom right of the screen (right edge on the screen's, bottom 40 px above it), with that
-#    share's chart, downloaded into the temp folder (chrtgif0.gif), on it; its close glyph
-#    closes it;
+#  - both icons show the unchanged picture (key06.ico, compared pixel by pixel);
+#  - the price moves and the gateway is killed: a right click on an icon opens the pop-up menu,
+#    whose Refresh starts the gateway again and shows the new price with the arrow up;
+#  - Graph slides the chart window in at the bottom right of the screen (right edge on the
+#    screen's, bottom 40 px above it), with that share's chart, downloaded into the temp folder
+#    (chrtgif0.gif), on it; the pointer resting on the chart shows it full size; its close
+#    glyph closes it;
 #  - Settings opens the editor, whose Save writes the share list with CR LF line ends, and the
 #    icons come back with their prices;
 #  - About shows the splash window, which goes by itself;
@@ -20,8 +23,7 @@
 #  - with [Gateway] Mode=simulate in its settings the program starts the simulation instead,
 #    whose prices its icons show; Exit ends both.
 # With --screenshots DIR it leaves windows-tray.png, windows-chart.png and windows-viewer.png
-# there. Prints
-# "N passed, N failed" last; exits 0 only when nothing failed.
+# there. Prints "N passed, N failed" last; exits 0 only when nothing failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=wine-desktop.sh
@@ -67,7 +69,9 @@ rm -f -- "$program/quotelark.dat" "$program/quotelark.ini" "$program/quotelark.i
 # The fake sources; they end when this script closes their input.
 fifo="$work/fake-input"
 rm -f -- "$fifo" && mkfifo -- "$fifo"
-python3 "$here/fake_sources.py" "$work/sources.log" <"$fifo" >"$work/fake-port" &
+prices="$work/prices"
+: >"$prices"
+python3 "$here/fake_sources.py" "$work/sources.log" "$prices" <"$fifo" >"$work/fake-port" &
 fake_pid=$!
 exec 7>"$fifo"
 wait_until 30 test -s "$work/fake-port" || { echo "The fake sources did not start."; exit 1; }
@@ -102,12 +106,14 @@ check "the program starts its gateway, which listens at the quote address" wait_
 check "the gateway is the program's child" gateway_is_child
 
 # --- the icons and their tips --------------------------------------------------------------
+aapl_price='231\.40'
 tip_pattern() { echo "^$1 - \\($2\\) - Updated ([0-9]{1,2}):([0-9]{2})$"; }
 tips() { probe tray | cut -f2-; }
 both_priced() {
     local now
     now=$(tips)
-    grep -qE "$(tip_pattern 231\\.40 AAPL)" <<<"$now" && grep -qE "$(tip_pattern 72\\.46 VOD)" <<<"$now"
+    grep -qE "$(tip_pattern "$aapl_price" AAPL)" <<<"$now" &&
+        grep -qE "$(tip_pattern 72\\.46 VOD)" <<<"$now"
 }
 check "two icons whose tips read price, code and time" wait_until 180 both_priced
 tips | sed 's/^/  tip: /'
@@ -145,11 +151,46 @@ open_menu() {
     xdotool mousemove "$ax" "$ay" click 3
     wait_until 30 menu_open
 }
+# --- the pictures ------------------------------------------------------------------------
+# An icon shows a status picture when its pixels on the taskbar are the picture's 16 px image
+# on the taskbar's colour (a few pixels of slack for the blending of the edges).
+icon_shows() {  # CODE PICTURE
+    local place l t r b background differ
+    place=$(icon_place "$1")
+    [ -n "$place" ] || return 1
+    read -r l t r b <<<"$place"
+    import -display "$DISPLAY" -window root -crop "$((r - l))x$((b - t))+$l+$t" +repage \
+        "$work/icon-$1.png"
+    background=$(convert "$work/icon-$1.png" -format '%[pixel:p{0,0}]' info:)
+    convert "$program/$2[0]" -background "$background" -flatten -gravity center \
+        -extent "$((r - l))x$((b - t))" "$work/picture-$2.png"
+    differ=$(compare -metric AE -fuzz 10% "$work/icon-$1.png" "$work/picture-$2.png" null: 2>&1)
+    [ "${differ%% *}" -le 8 ] 2>/dev/null ||
+        { echo "  $1's icon differs from $2 in $differ pixels" >&2; return 1; }
+}
+# A share's first price is also its stored one: unchanged.
+check "AAPL's icon shows the unchanged picture" icon_shows AAPL key06.ico
+check "VOD's icon shows the unchanged picture" icon_shows VOD key06.ico
+
+# --- Refresh, with the gateway gone ---------------------------------------------------------
+# The price moves; the gateway ends (its answers are kept a while, so only a new one sees the
+# move); Refresh finds it gone, starts it again and shows the new price, an arrow up.
+echo "AAPL 240.00" >"$prices"
+win taskkill /F /IM quotelark-quoteserver.exe >>"$work/wine.log" 2>&1
+check "the killed gateway no longer listens" wait_until 60 not_listening
 check "a right click on an icon opens the menu" open_menu
 screenshot "$work/menu.png"
+check "the menu has its five items, and Refresh is picked" pick 1 5
+aapl_moved() { tips | grep -qE "$(tip_pattern 240\.00 AAPL)"; }
+check "Refresh starts the gateway again and shows the new price" wait_until 120 aapl_moved
+tips | sed 's/^/  tip: /'
+check "the started gateway is the program's child" gateway_is_child
+check "AAPL's icon shows the arrow up" icon_shows AAPL arw05up.ico
+check "VOD's icon still shows the unchanged picture" icon_shows VOD key06.ico
 
 # --- Graph ---------------------------------------------------------------------------------
-check "the menu has its five items, and Graph is picked" pick 2 5
+check "a right click opens the menu for Graph" open_menu
+check "Graph is picked" pick 2 5
 chart_line() { program_windows | awk -F'\t' '$4 == "Share Graph"' | head -n 1; }
 # Slid in: its right edge on the screen's, its bottom 600 twips (40 px) above the screen's, at
 # least its laid-out height (1815 twips, 121 px) and less than 50 twips (4 px) more.
@@ -227,6 +268,7 @@ crlf_list() {
         { od -c "$file" | head -n 8 >&2; return 1; }
 }
 check "the saved list has CR LF line ends" crlf_list
+aapl_price='240\.00'
 check "the icons come back with their prices" wait_until 180 both_priced
 check "still two icons" test "$(tray_count)" -eq 2
 aapl=$(icon_place AAPL)
