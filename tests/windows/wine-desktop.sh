@@ -4,7 +4,8 @@
 # notification area at the bottom right). Sourced by run-e2e.sh and run-installer-test.sh.
 #
 #   desktop_start WORK     makes WORK/prefix, starts the X server and the shell, builds deskprobe
-#   desktop_stop           ends everything desktop_start started
+#   desktop_stop           ends everything desktop_start started; removes the prefix when no
+#                          check failed
 #   win ARGS...            runs a Windows program in the prefix (wine64 ARGS)
 #   probe tray|windows|workarea|processes
 #                          what deskprobe sees (tools/deskprobe.c), CR-free
@@ -116,6 +117,10 @@ desktop_stop() {
     fi
     xvfb_pid=""
     explorer_pid=""
+    # A prefix is hundreds of megabytes: kept only for a look after a failure.
+    if [ "$failed" -eq 0 ] && [ -n "${WINEPREFIX-}" ] && [ -d "$WINEPREFIX/drive_c" ]; then
+        rm -rf -- "$WINEPREFIX"
+    fi
     return 0
 }
 
