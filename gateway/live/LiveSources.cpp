@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace quotelark::quoteserver {
 
@@ -54,10 +55,18 @@ std::string DateText(std::int32_t day) {
 }  // namespace
 
 std::string AddressForLog(const std::string& url) {
-    const std::size_t crumb = url.find("crumb=");
-    if (crumb == std::string::npos) return url;
-    const std::size_t end = url.find('&', crumb);
-    return url.substr(0, crumb) + "crumb=..." + (end == std::string::npos ? "" : url.substr(end));
+    // The crumb, and the keys some sources take in the query.
+    std::string shown = url;
+    for (const char* name : {"crumb=", "apikey=", "token="}) {
+        for (std::size_t at = shown.find(name); at != std::string::npos;
+             at = shown.find(name, at + 1)) {
+            if (at > 0 && shown[at - 1] != '?' && shown[at - 1] != '&') continue;
+            const std::size_t start = at + std::string_view(name).size();
+            const std::size_t end = shown.find('&', start);
+            shown.replace(start, (end == std::string::npos ? shown.size() : end) - start, "...");
+        }
+    }
+    return shown;
 }
 
 // ---- the primary source
