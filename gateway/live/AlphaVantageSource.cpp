@@ -57,11 +57,11 @@ SourceAnswer AlphaVantageSource::LookupWithin(const ShareSymbol& symbol, bool wi
                                               Deadline deadline) {
     const std::string name = symbol.Key();
     const std::optional<std::string> avSymbol = AlphaVantageSymbol(symbol.country, symbol.code);
-    if (!avSymbol) return SourceAnswer::Failed("alphavantage: no such market known");
+    if (!avSymbol) return SourceAnswer::Failed("no such market known");
     if (std::string why =
             NotAskedBecause(settings_.key, pace_, withHistory ? 2 : 1, settings_.pace);
         !why.empty()) {
-        return SourceAnswer::Failed("alphavantage: " + why);
+        return SourceAnswer::Failed(why);
     }
     // The key goes in the query: these addresses are logged with it hidden (LogFailure).
     auto address = [&](const char* function) {
@@ -72,8 +72,7 @@ SourceAnswer AlphaVantageSource::LookupWithin(const ShareSymbol& symbol, bool wi
     auto fail = [&](const HttpAnswer& failed, const std::string& url, const std::string& why,
                     bool refused = false) {
         LogFailure(log_, settings_.key, name, url, failed.status, why);
-        SourceAnswer result =
-            FailedRequest(failed, "alphavantage: " + WithoutKey(why, settings_.key));
+        SourceAnswer result = FailedRequest(failed, WithoutKey(why, settings_.key));
         result.refused = refused;
         return result;
     };

@@ -40,11 +40,11 @@ SourceAnswer FinnhubSource::LookupWithin(const ShareSymbol& symbol, bool withHis
     const std::string name = symbol.Key();
     // Its symbols are the chart source's: "AAPL", "VOD.L", "7203.T".
     const std::optional<std::string> finnhubSymbol = YahooSymbol(symbol.country, symbol.code);
-    if (!finnhubSymbol) return SourceAnswer::Failed("finnhub: no such market known");
+    if (!finnhubSymbol) return SourceAnswer::Failed("no such market known");
     if (std::string why =
             NotAskedBecause(settings_.key, pace_, withHistory ? 2 : 1, settings_.pace);
         !why.empty()) {
-        return SourceAnswer::Failed("finnhub: " + why);
+        return SourceAnswer::Failed(why);
     }
     const std::vector<std::string> headers = {"X-Finnhub-Token: " + settings_.key};
     const std::string code = HttpsClient::Escape(*finnhubSymbol);
@@ -54,7 +54,7 @@ SourceAnswer FinnhubSource::LookupWithin(const ShareSymbol& symbol, bool withHis
     auto fail = [&](const HttpAnswer& failed, const std::string& url, const std::string& why,
                     bool refused = false) {
         LogFailure(log_, settings_.key, name, url, failed.status, why);
-        SourceAnswer result = FailedRequest(failed, "finnhub: " + WithoutKey(why, settings_.key));
+        SourceAnswer result = FailedRequest(failed, WithoutKey(why, settings_.key));
         result.refused = refused;
         return result;
     };

@@ -69,12 +69,11 @@ SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool with
                                             Deadline deadline) {
     const std::string name = symbol.Key();
     const std::optional<std::string> mic = TwelveDataMic(symbol.country, symbol.code);
-    if (!mic || symbol.code.empty())
-        return SourceAnswer::Failed("twelvedata: no such market known");
+    if (!mic || symbol.code.empty()) return SourceAnswer::Failed("no such market known");
     if (std::string why =
             NotAskedBecause(settings_.key, pace_, withHistory ? 2 : 1, settings_.pace);
         !why.empty()) {
-        return SourceAnswer::Failed("twelvedata: " + why);
+        return SourceAnswer::Failed(why);
     }
     const std::vector<std::string> headers = {"Authorization: apikey " + settings_.key};
     const std::string which = "symbol=" + HttpsClient::Escape(UpperCase(symbol.code)) +
@@ -83,8 +82,7 @@ SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool with
     auto fail = [&](const HttpAnswer& failed, const std::string& url, const std::string& why,
                     bool refused = false) {
         LogFailure(log_, settings_.key, name, url, failed.status, why);
-        SourceAnswer result =
-            FailedRequest(failed, "twelvedata: " + WithoutKey(why, settings_.key));
+        SourceAnswer result = FailedRequest(failed, WithoutKey(why, settings_.key));
         result.refused = refused;
         return result;
     };
@@ -99,7 +97,7 @@ SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool with
             std::to_string(code) + ")";
         if (code == 404 || (code == 400 && error.message.find("not found") != std::string::npos)) {
             LogFailure(log_, settings_.key, name, quoteUrl, answer.status, why);
-            return SourceAnswer::NotFound("twelvedata: " + WithoutKey(why, settings_.key));
+            return SourceAnswer::NotFound(WithoutKey(why, settings_.key));
         }
         // 403 is its answer for a market outside the key's plan: no refusal of the source.
         return fail(answer, quoteUrl, why, code == 401 || code == 429);

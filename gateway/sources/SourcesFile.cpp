@@ -46,4 +46,10 @@ LoadedSources LoadSourcesFile(const std::string& path, bool named) {
     return loaded;
 }
 
+LoadedSources LoadUserSources(const std::string& named,
+                              const std::function<const char*(const char*)>& environment) {
+    if (!named.empty()) return LoadSourcesFile(named, true);
+    return LoadSourcesFile(DefaultSourcesFile(environment), false);
+}
+
 }  // namespace quotelark::quoteserver

@@ -24,6 +24,10 @@ struct LoadedSources {
 // 'named': the user named it); one that others can read gives no settings and a message.
 LoadedSources LoadSourcesFile(const std::string& path, bool named);
 
+// The settings of the file the user named (--sources), else of the usual one.
+LoadedSources LoadUserSources(const std::string& named,
+                              const std::function<const char*(const char*)>& environment);
+
 // Why the file may not hold keys (its permissions let others read it); "" when it may.
 std::string WhyNotPrivate(const std::string& path);
 
