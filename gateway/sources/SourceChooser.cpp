@@ -68,9 +68,14 @@ SourceAnswer SourceChooser::LookupWithin(const ShareSymbol& symbol, bool withHis
             for (int i = 1; i < rest.refusals && pause < rest_.longest; ++i) pause *= 2;
             rest.until = clock_() + std::min(pause, rest_.longest);
         }
+        // Without a network the next source is no nearer; the page of the failure goes out now,
+        // saying first that there is no network, as the source's own reason does.
+        if (answer.noNetwork) {
+            return SourceAnswer::Failed(
+                answer.reason + (reasons.empty() ? "" : "; before: " + reasons), true,
+                answer.outOfTime);
+        }
         add(id, answer.reason);
-        // Without a network the next source is no nearer; the page of the failure goes out now.
-        if (answer.noNetwork) return SourceAnswer::Failed(reasons, true, answer.outOfTime);
         if (answer.outOfTime) return SourceAnswer::Failed(reasons, false, true);
     }
     if (reasons.empty()) reasons = "no source to ask for country '" + symbol.country + "'";

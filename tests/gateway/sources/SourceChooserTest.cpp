@@ -102,6 +102,8 @@ TEST_F(SourceChooserTest, WhatPassesASourceOverAndWhatEndsTheLookup) {
         EXPECT_EQ(answer.outcome == Outcome::Found ? answer.quote.price : "", c.price);
         EXPECT_EQ(twelve.calls, c.secondCalls);
         if (answer.outcome == Outcome::Failed) {
+            // A page without a network says so first, as the source said it.
+            if (c.first.noNetwork) EXPECT_EQ(answer.reason, c.first.reason);
             EXPECT_EQ(answer.noNetwork, c.first.noNetwork);
             EXPECT_EQ(answer.outOfTime, c.first.outOfTime);
         }
