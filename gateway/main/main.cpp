@@ -93,6 +93,8 @@ struct LiveGateway {
                                    std::chrono::steady_clock::now() - started)
                                    .count();
         status.sources = sources.Statuses();
+        status.choice = sources.ChoiceStates();
+        status.servedBy = sources.ServedShares();
         status.cookieAndCrumb = sources.Yahoo().HoldsSession();
         status.cache = cache.Status();
         status.search = search.Status();

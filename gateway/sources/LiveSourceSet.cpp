@@ -1,5 +1,7 @@
 #include "LiveSourceSet.h"
 
+#include <algorithm>
+
 namespace quotelark::quoteserver {
 
 LiveSourceSet::LiveSourceSet(HttpsClient& http, const LiveAddresses& addresses,
@@ -48,6 +50,41 @@ std::vector<SourceStatus> LiveSourceSet::Statuses() const {
     std::vector<SourceStatus> statuses;
     for (const auto& watched : watched_) statuses.push_back(watched->Status());
     return statuses;
+}
+
+std::vector<ChoiceSourceState> LiveSourceSet::ChoiceStates() const {
+    std::vector<ChoiceSourceState> states;
+    for (const ChooserSourceState& chosen : chooser_->States()) {
+        ChoiceSourceState state;
+        state.name = NameOf(chosen.id);
+        state.lastFailure = chosen.lastFailure;
+        state.failureReason = chosen.failureReason;
+        state.restingUntil = chosen.restingUntil;
+        auto paced = [&](auto& source) {
+            state.needsKey = true;
+            state.keySet = source.HasKey();
+            const PaceUse use = source.Use();
+            state.callsLastMinute = use.lastMinute;
+            state.callsLastDay = use.lastDay;
+            state.perMinute = use.limits.perMinute;
+            state.perDay = use.limits.perDay;
+        };
+        if (chosen.id == SourceId::Finnhub) paced(*finnhub_);
+        if (chosen.id == SourceId::TwelveData) paced(*twelveData_);
+        if (chosen.id == SourceId::AlphaVantage) paced(*alphaVantage_);
+        states.push_back(std::move(state));
+    }
+    return states;
+}
+
+std::vector<ServedShare> LiveSourceSet::ServedShares() const {
+    std::vector<ServedShare> shares;
+    for (const auto& [symbol, served] : chooser_->Served()) {
+        shares.push_back({symbol, NameOf(served.source), served.at});
+    }
+    std::stable_sort(shares.begin(), shares.end(),
+                     [](const ServedShare& a, const ServedShare& b) { return a.at > b.at; });
+    return shares;
 }
 
 }  // namespace quotelark::quoteserver

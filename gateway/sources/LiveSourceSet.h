@@ -10,6 +10,7 @@
 #include "KeyedSources.h"
 #include "LiveSources.h"
 #include "SourceChooser.h"
+#include "SourceState.h"
 #include "SourcesSettings.h"
 #include "WatchedSource.h"
 
@@ -43,6 +44,10 @@ class LiveSourceSet {
     SourceChooser& Chooser() { return *chooser_; }
     // Each source's last success and failure, in the order the sources are named.
     std::vector<SourceStatus> Statuses() const;
+    // Each source's state in the choice (its key set or not, never the key), in the same order,
+    // and which source served each share last, the most recent first.
+    std::vector<ChoiceSourceState> ChoiceStates() const;
+    std::vector<ServedShare> ServedShares() const;
 
   private:
     std::unique_ptr<YahooSource> yahoo_;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "CachingSource.h"
@@ -48,6 +49,8 @@ class KeyedFailoverTest : public ::testing::Test {
             StatusSnapshot status;
             status.mode = "live";
             status.sources = sources->Statuses();
+            status.choice = sources->ChoiceStates();
+            status.servedBy = sources->ServedShares();
             status.cache = cache->Status();
             return status;
         };
@@ -115,8 +118,26 @@ TEST_F(KeyedFailoverTest, TheChartSourceRefusingAGbShareHasTheTwelveDataPriceInO
     EXPECT_EQ(chart.compare(0, 6, "GIF89a"), 0);
     EXPECT_EQ(fake.Count("twelvedata:time_series"), 1);
     EXPECT_EQ(fake.Count("finnhub:quote") + fake.Count("alphavantage:GLOBAL_QUOTE"), 0);
-    Get("/");
-    Get("/status.json");
+    // The status says which source served the share, and what each source's state is.
+    const nlohmann::json status = nlohmann::json::parse(Get("/status.json"));
+    ASSERT_EQ(status["servedBy"].size(), 1u);
+    EXPECT_EQ(status["servedBy"][0]["symbol"], "GB:VOD");
+    EXPECT_EQ(status["servedBy"][0]["source"], "twelvedata");
+    EXPECT_GT(status["servedBy"][0]["at"].get<long long>(), 0);
+    const nlohmann::json& twelve = status["choice"][3];
+    EXPECT_EQ(twelve["name"], "twelvedata");
+    EXPECT_EQ(twelve["keySet"], true);
+    EXPECT_EQ(twelve["callsLastMinute"], 2);  // the price, then the chart's closes
+    EXPECT_EQ(twelve["maxCallsPerMinute"], 8);
+    EXPECT_EQ(twelve["maxCallsPerDay"], 800);
+    EXPECT_EQ(status["choice"][0]["name"], "yahoo");
+    EXPECT_EQ(status["choice"][0]["needsKey"], false);
+    EXPECT_NE(status["choice"][0]["lastFailureReason"].get<std::string>().find("refused"),
+              std::string::npos);
+    const std::string page = Get("/");
+    EXPECT_NE(page.find("<tr id=\"served-GB:VOD\"><td>GB:VOD</td><td>twelvedata</td>"),
+              std::string::npos)
+        << page;
     ExpectNoKeyInAnything();
 }
 
@@ -132,6 +153,11 @@ TEST_F(KeyedFailoverTest, EverySourceThatIsNoPriceIsPassedOverInTheCountrysOrder
     EXPECT_EQ(Price("GB", "BARC"), "333.33");
     EXPECT_EQ(fake.Count("twelvedata:quote"), 1);
     EXPECT_EQ(fake.Count("finnhub:quote"), 2);
+    const nlohmann::json status = nlohmann::json::parse(Get("/status.json"));
+    EXPECT_EQ(status["choice"][3]["name"], "twelvedata");
+    EXPECT_GT(status["choice"][3]["restingUntil"].get<long long>(), 0);
+    EXPECT_NE(status["choice"][3]["lastFailureReason"].get<std::string>().find("429"),
+              std::string::npos);
     // Alpha Vantage's note about its limits names the key it was asked with; and its
     // addresses hold the key: the failure's log lines and page hold neither.
     fake.SetMode("alphavantage", FakeKeyedSources::Mode::OverLimit);
