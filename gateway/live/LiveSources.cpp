@@ -209,12 +209,20 @@ SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHis
                                                              : reading.problem);
         Log(name, tried, answer.status, reason);
         if (!refused || attempt > 0) {
-            return SourceAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
+            // Refused even with a fresh cookie and crumb: whoever chooses among sources lets
+            // this one rest.
+            SourceAnswer failed =
+                SourceAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
+            failed.refused = refused;
+            return failed;
         }
         const Renewal renewal = RenewSession(session.generation, name, deadline, session);
         if (renewal != Renewal::Renewed) {
-            return SourceAnswer::Failed("refused, and no cookie and crumb to try again with", false,
-                                        renewal == Renewal::OutOfTime);
+            SourceAnswer failed =
+                SourceAnswer::Failed("refused, and no cookie and crumb to try again with", false,
+                                     renewal == Renewal::OutOfTime);
+            failed.refused = renewal == Renewal::Refused;
+            return failed;
         }
     }
 }

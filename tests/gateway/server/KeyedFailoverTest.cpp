@@ -112,11 +112,14 @@ TEST_F(KeyedFailoverTest, TheChartSourceRefusingAGbShareHasTheTwelveDataPriceInO
     EXPECT_GE(fake.Count("refusing:chart"), 1);  // asked first, and refused
     EXPECT_EQ(fake.Count("twelvedata:quote"), 1);
     EXPECT_EQ(fake.Queries("twelvedata:quote").at(0), "mic_code=XLON&symbol=VOD");
-    // Its chart comes from the same source.
+    // Refused even with a cookie and crumb, the chart source rests: the chart of the share
+    // comes from the same source as its price, without asking it again.
+    const int chartSourceAsked = fake.Count("refusing:chart");
     const std::string chart =
         Get(std::string("/scripts/chrtsrv.dll?Symbol=GB%3AVOD") + ChartPeriodSuffix(1));
     EXPECT_EQ(chart.compare(0, 6, "GIF89a"), 0);
     EXPECT_EQ(fake.Count("twelvedata:time_series"), 1);
+    EXPECT_EQ(fake.Count("refusing:chart"), chartSourceAsked);
     EXPECT_EQ(fake.Count("finnhub:quote") + fake.Count("alphavantage:GLOBAL_QUOTE"), 0);
     // The status says which source served the share, and what each source's state is.
     const nlohmann::json status = nlohmann::json::parse(Get("/status.json"));
@@ -132,6 +135,7 @@ TEST_F(KeyedFailoverTest, TheChartSourceRefusingAGbShareHasTheTwelveDataPriceInO
     EXPECT_EQ(twelve["maxCallsPerDay"], 800);
     EXPECT_EQ(status["choice"][0]["name"], "yahoo");
     EXPECT_EQ(status["choice"][0]["needsKey"], false);
+    EXPECT_GT(status["choice"][0]["restingUntil"].get<long long>(), 0);
     EXPECT_NE(status["choice"][0]["lastFailureReason"].get<std::string>().find("refused"),
               std::string::npos);
     const std::string page = Get("/");
