@@ -49,7 +49,8 @@ AlphaVantageSource::AlphaVantageSource(HttpsClient& http, KeyedSourceSettings se
     : http_(http),
       settings_(std::move(settings)),
       log_(std::move(log)),
-      pace_(settings_.pace, std::move(clock)) {
+      pace_(settings_.pace, clock),
+      closes_(std::move(clock)) {
     settings_.base = WithoutTrailingSlash(settings_.base);
 }
 
@@ -58,8 +59,11 @@ SourceAnswer AlphaVantageSource::LookupWithin(const ShareSymbol& symbol, bool wi
     const std::string name = symbol.Key();
     const std::optional<std::string> avSymbol = AlphaVantageSymbol(symbol.country, symbol.code);
     if (!avSymbol) return SourceAnswer::Failed("no such market known");
+    // Closes kept from an earlier answer spare the second call.
+    const std::optional<std::vector<DatedClose>> kept =
+        withHistory ? closes_.Find(name) : std::nullopt;
     if (std::string why =
-            NotAskedBecause(settings_.key, pace_, withHistory ? 2 : 1, settings_.pace);
+            NotAskedBecause(settings_.key, pace_, withHistory && !kept ? 2 : 1, settings_.pace);
         !why.empty()) {
         return SourceAnswer::Failed(why);
     }
@@ -106,7 +110,9 @@ SourceAnswer AlphaVantageSource::LookupWithin(const ShareSymbol& symbol, bool wi
     if (global.contains("09. change")) {
         if (const auto change = NumberOf(global["09. change"])) quote.change = ChangeText(*change);
     }
-    if (withHistory) {
+    if (kept) {
+        quote.closes = *kept;
+    } else if (withHistory) {
         const std::string seriesUrl = address("TIME_SERIES_DAILY");
         const HttpAnswer series = http_.Get(seriesUrl, deadline);
         // {"Meta Data":{...},"Time Series (Daily)":{"2024-11-01":{"1. open":"...",
@@ -133,6 +139,7 @@ SourceAnswer AlphaVantageSource::LookupWithin(const ShareSymbol& symbol, bool wi
             }
         }
     }
+    if (withHistory && !kept && !quote.closes.empty()) closes_.Keep(name, quote.closes);
     return SourceAnswer::Found(std::move(quote));
 }
 

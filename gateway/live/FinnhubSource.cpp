@@ -30,7 +30,8 @@ FinnhubSource::FinnhubSource(HttpsClient& http, KeyedSourceSettings settings, Fa
     : http_(http),
       settings_(std::move(settings)),
       log_(std::move(log)),
-      pace_(settings_.pace, std::move(clock)),
+      pace_(settings_.pace, clock),
+      closes_(std::move(clock)),
       wallClock_(std::move(wallClock)) {
     settings_.base = WithoutTrailingSlash(settings_.base);
 }
@@ -41,8 +42,11 @@ SourceAnswer FinnhubSource::LookupWithin(const ShareSymbol& symbol, bool withHis
     // Its symbols are the chart source's: "AAPL", "VOD.L", "7203.T".
     const std::optional<std::string> finnhubSymbol = YahooSymbol(symbol.country, symbol.code);
     if (!finnhubSymbol) return SourceAnswer::Failed("no such market known");
+    // Closes kept from an earlier answer spare the second call.
+    const std::optional<std::vector<DatedClose>> kept =
+        withHistory ? closes_.Find(name) : std::nullopt;
     if (std::string why =
-            NotAskedBecause(settings_.key, pace_, withHistory ? 2 : 1, settings_.pace);
+            NotAskedBecause(settings_.key, pace_, withHistory && !kept ? 2 : 1, settings_.pace);
         !why.empty()) {
         return SourceAnswer::Failed(why);
     }
@@ -86,7 +90,9 @@ SourceAnswer FinnhubSource::LookupWithin(const ShareSymbol& symbol, bool withHis
             quote.marketTime = static_cast<std::int64_t>(*time);
         }
     }
-    if (withHistory) {
+    if (kept) {
+        quote.closes = *kept;
+    } else if (withHistory) {
         const std::int64_t now = wallClock_();
         const std::string candleUrl = settings_.base + "/api/v1/stock/candle?symbol=" + code +
                                       "&resolution=D&from=" + std::to_string(now - kYearSeconds) +
@@ -115,6 +121,7 @@ SourceAnswer FinnhubSource::LookupWithin(const ShareSymbol& symbol, bool withHis
             }
         }
     }
+    if (withHistory && !kept && !quote.closes.empty()) closes_.Keep(name, quote.closes);
     return SourceAnswer::Found(std::move(quote));
 }
 

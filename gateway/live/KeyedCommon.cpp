@@ -1,5 +1,6 @@
 #include "KeyedCommon.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,24 @@ std::string WithoutKey(std::string text, const std::string& key) {
         text.replace(at, key.size(), "...");
     }
     return text;
+}
+
+std::optional<std::vector<DatedClose>> KeptCloses::Find(const std::string& share) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto found = kept_.find(share);
+    if (found == kept_.end() || clock_() - found->second.at >= kLife) return std::nullopt;
+    return found->second.closes;
+}
+
+void KeptCloses::Keep(const std::string& share, std::vector<DatedClose> closes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto now = clock_();
+    if (kept_.size() >= kMaxShares && kept_.count(share) == 0) {
+        kept_.erase(std::min_element(kept_.begin(), kept_.end(), [](const auto& a, const auto& b) {
+            return a.second.at < b.second.at;
+        }));
+    }
+    kept_[share] = {now, std::move(closes)};
 }
 
 namespace keyed {

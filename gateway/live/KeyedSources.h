@@ -2,8 +2,12 @@
 // The sources that want a key of the user's own: each has a free tier, paced here to its
 // limits. Each takes the key as its service wants it (a header where it takes one), and none
 // writes the key into a log line or an answer's reason.
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CallPace.h"
 #include "HttpsClient.h"
@@ -27,6 +31,28 @@ struct KeyedSourceSettings {
     PaceLimits pace;
 };
 
+// The daily closes a keyed source got for each share, kept an hour: they change once a day, so
+// a share asked every minute costs its source one call a minute, not two.
+class KeptCloses {
+  public:
+    static constexpr std::chrono::hours kLife{1};
+    static constexpr std::size_t kMaxShares = 1000;  // past it, the oldest go first
+
+    explicit KeptCloses(MonotonicClock clock) : clock_(std::move(clock)) {}
+    // The closes kept for the share, if they are younger than kLife.
+    std::optional<std::vector<DatedClose>> Find(const std::string& share);
+    void Keep(const std::string& share, std::vector<DatedClose> closes);
+
+  private:
+    struct Kept {
+        std::chrono::steady_clock::time_point at;
+        std::vector<DatedClose> closes;
+    };
+    MonotonicClock clock_;
+    std::mutex mutex_;
+    std::map<std::string, Kept> kept_;
+};
+
 // The text with every occurrence of the key written as "...", for the log and the page.
 std::string WithoutKey(std::string text, const std::string& key);
 
@@ -47,6 +73,7 @@ class FinnhubSource : public QuoteSource {
     KeyedSourceSettings settings_;
     FailureLog log_;
     CallPace pace_;
+    KeptCloses closes_;
     WallClock wallClock_;
 };
 
@@ -68,6 +95,7 @@ class TwelveDataSource : public QuoteSource {
     KeyedSourceSettings settings_;
     FailureLog log_;
     CallPace pace_;
+    KeptCloses closes_;
 };
 
 // The market identifier code (ISO 10383) of the exchange a share is asked on ("GB" gives
@@ -92,6 +120,7 @@ class AlphaVantageSource : public QuoteSource {
     KeyedSourceSettings settings_;
     FailureLog log_;
     CallPace pace_;
+    KeptCloses closes_;
 };
 
 // Alpha Vantage's symbol of a share: the code in capitals with the suffix of its market

@@ -61,7 +61,8 @@ TwelveDataSource::TwelveDataSource(HttpsClient& http, KeyedSourceSettings settin
     : http_(http),
       settings_(std::move(settings)),
       log_(std::move(log)),
-      pace_(settings_.pace, std::move(clock)) {
+      pace_(settings_.pace, clock),
+      closes_(std::move(clock)) {
     settings_.base = WithoutTrailingSlash(settings_.base);
 }
 
@@ -70,8 +71,11 @@ SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool with
     const std::string name = symbol.Key();
     const std::optional<std::string> mic = TwelveDataMic(symbol.country, symbol.code);
     if (!mic || symbol.code.empty()) return SourceAnswer::Failed("no such market known");
+    // Closes kept from an earlier answer spare the second call.
+    const std::optional<std::vector<DatedClose>> kept =
+        withHistory ? closes_.Find(name) : std::nullopt;
     if (std::string why =
-            NotAskedBecause(settings_.key, pace_, withHistory ? 2 : 1, settings_.pace);
+            NotAskedBecause(settings_.key, pace_, withHistory && !kept ? 2 : 1, settings_.pace);
         !why.empty()) {
         return SourceAnswer::Failed(why);
     }
@@ -125,7 +129,9 @@ SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool with
             break;
         }
     }
-    if (withHistory) {
+    if (kept) {
+        quote.closes = *kept;
+    } else if (withHistory) {
         const std::string seriesUrl = settings_.base + "/time_series?" + which +
                                       "&interval=1day&outputsize=" + std::to_string(kYearOfDays);
         const HttpAnswer series = http_.Get(seriesUrl, deadline, headers);
@@ -153,6 +159,7 @@ SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool with
             }
         }
     }
+    if (withHistory && !kept && !quote.closes.empty()) closes_.Keep(name, quote.closes);
     return SourceAnswer::Found(std::move(quote));
 }
 

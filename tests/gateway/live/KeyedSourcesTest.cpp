@@ -169,16 +169,16 @@ TEST_F(KeyedSourcesTest, TheKeyGoesWhereItsServiceWantsItAndIntoNoLog) {
 
 TEST_F(KeyedSourcesTest, OverItsPaceASourceAsksNothing) {
     auto source = Make("twelvedata", PaceLimits{3, 0});
-    // A lookup with history is two calls: the second does not fit in the minute's three.
+    // A lookup with history is two calls: the second share's does not fit in the minute's three.
     EXPECT_EQ(source->Lookup({"GB", "VOD"}, true).outcome, Outcome::Found);
-    const SourceAnswer over = source->Lookup({"GB", "VOD"}, true);
+    const SourceAnswer over = source->Lookup({"GB", "BARC"}, true);
     EXPECT_EQ(over.outcome, Outcome::Failed);
     EXPECT_FALSE(over.refused);
     EXPECT_NE(over.reason.find("pace"), std::string::npos) << over.reason;
     EXPECT_EQ(fake.Count("twelvedata:quote"), 1);
-    EXPECT_EQ(source->Lookup({"GB", "VOD"}, false).outcome, Outcome::Found);  // one still fits
+    EXPECT_EQ(source->Lookup({"GB", "BARC"}, false).outcome, Outcome::Found);  // one still fits
     now += std::chrono::seconds(60);
-    EXPECT_EQ(source->Lookup({"GB", "VOD"}, true).outcome, Outcome::Found);
+    EXPECT_EQ(source->Lookup({"GB", "BARC"}, true).outcome, Outcome::Found);
     EXPECT_EQ(fake.Count("twelvedata:quote"), 3);
 
     auto daily = Make("alphavantage", PaceLimits{0, 2});
@@ -189,6 +189,27 @@ TEST_F(KeyedSourcesTest, OverItsPaceASourceAsksNothing) {
     now += std::chrono::hours(1);
     EXPECT_EQ(daily->Lookup({"US", "IBM"}, false).outcome, Outcome::Found);
     EXPECT_EQ(fake.Count("alphavantage:GLOBAL_QUOTE"), 3);
+}
+
+TEST_F(KeyedSourcesTest, KeptClosesSpareTheSecondCallForAnHour) {
+    const struct {
+        const char* service;
+        const char* history;
+    } cases[] = {{"finnhub", "finnhub:candle"},
+                 {"twelvedata", "twelvedata:time_series"},
+                 {"alphavantage", "alphavantage:TIME_SERIES_DAILY"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.service);
+        auto source = Make(c.service, PaceLimits{3, 0});
+        const SourceAnswer first = source->Lookup({"US", "IBM"}, true);
+        const SourceAnswer second = source->Lookup({"US", "IBM"}, true);  // one call: it fits
+        ASSERT_EQ(second.outcome, Outcome::Found) << second.reason;
+        EXPECT_EQ(second.quote.closes, first.quote.closes);
+        EXPECT_EQ(fake.Count(c.history), 1);
+        now += KeptCloses::kLife;
+        EXPECT_EQ(source->Lookup({"US", "IBM"}, true).outcome, Outcome::Found);
+        EXPECT_EQ(fake.Count(c.history), 2);
+    }
 }
 
 TEST_F(KeyedSourcesTest, WithoutAKeyOrAMarketNothingIsAsked) {
