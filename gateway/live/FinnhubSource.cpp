@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "KeyedCommon.h"
+#include "KeyedJson.h"
 #include "KeyedSources.h"
 #include "Markets.h"
 #include "Text.h"
@@ -12,16 +13,6 @@ namespace {
 using namespace keyed;
 
 constexpr std::int64_t kYearSeconds = 366 * 86400;
-
-// What is wrong with a failed answer: its own "error" text when it gives one.
-std::string ErrorOf(const HttpAnswer& answer) {
-    const nlohmann::json json = ParseBody(answer.body);
-    if (json.is_object() && json.contains("error") && json["error"].is_string()) {
-        return json["error"].get<std::string>();
-    }
-    if (json.is_discarded()) return "the answer is not JSON";
-    return "not a success";
-}
 
 }  // namespace
 
@@ -64,32 +55,17 @@ SourceAnswer FinnhubSource::LookupWithin(const ShareSymbol& symbol, bool withHis
     };
     if (!answer.completed) return fail(answer, quoteUrl, answer.error);
     if (answer.status != 200) {
-        const bool refused = answer.status == 401 || answer.status == 429 || answer.status == 403;
         // 403 is also its answer for a market the key's plan leaves out: that is no refusal of
         // the source as a whole.
         return fail(answer, quoteUrl,
-                    ErrorOf(answer) + " (status " + std::to_string(answer.status) + ")",
-                    refused && answer.status != 403);
+                    FinnhubError(answer.body) + " (status " + std::to_string(answer.status) + ")",
+                    answer.status == 401 || answer.status == 429);
     }
-    // {"c":261.74,"d":-0.58,"dp":-0.22,"h":263.31,"l":260.68,"o":261.07,"pc":262.32,"t":1582641000}
-    const nlohmann::json json = ParseBody(answer.body);
-    if (!json.is_object()) return fail(answer, quoteUrl, "the answer is not a JSON object");
-    const std::optional<double> price = json.contains("c") ? NumberOf(json["c"]) : std::nullopt;
-    // An unknown symbol is answered with zeros.
-    if (!price || *price <= 0) return fail(answer, quoteUrl, "no price in the answer");
-
-    ShareQuote quote;
-    quote.price = PriceText(*price);
-    if (json.contains("d")) {
-        if (const std::optional<double> change = NumberOf(json["d"])) {
-            quote.change = ChangeText(*change);
-        }
+    KeyedQuoteReading reading = ReadFinnhubQuote(answer.body);
+    if (reading.kind != KeyedQuoteReading::Kind::Price) {
+        return fail(answer, quoteUrl, reading.problem);
     }
-    if (json.contains("t")) {
-        if (const std::optional<double> time = NumberOf(json["t"]); time && *time > 0) {
-            quote.marketTime = static_cast<std::int64_t>(*time);
-        }
-    }
+    ShareQuote quote = std::move(reading.quote);
     if (kept) {
         quote.closes = *kept;
     } else if (withHistory) {
@@ -98,27 +74,17 @@ SourceAnswer FinnhubSource::LookupWithin(const ShareSymbol& symbol, bool withHis
                                       "&resolution=D&from=" + std::to_string(now - kYearSeconds) +
                                       "&to=" + std::to_string(now);
         const HttpAnswer candles = http_.Get(candleUrl, deadline, headers);
-        // {"c":[...],"h":[...],"l":[...],"o":[...],"s":"ok","t":[...],"v":[...]}, or
-        // {"s":"no_data"}. Without closes the price still stands.
-        const nlohmann::json series =
-            candles.completed && candles.status == 200 ? ParseBody(candles.body) : nlohmann::json();
+        // Without closes the price still stands.
         if (!candles.completed) {
             LogFailure(log_, settings_.key, name, candleUrl, 0, candles.error);
-        } else if (!series.is_object() || series.value("s", "") != "ok" ||
-                   !series["c"].is_array() || !series["t"].is_array() ||
-                   series["c"].size() != series["t"].size()) {
+        } else if (candles.status != 200) {
             LogFailure(log_, settings_.key, name, candleUrl, candles.status,
-                       candles.status == 200 ? "no daily closes in the answer" : ErrorOf(candles));
+                       FinnhubError(candles.body));
+        } else if (KeyedClosesReading closes = ReadFinnhubCandles(candles.body);
+                   closes.closes.empty()) {
+            LogFailure(log_, settings_.key, name, candleUrl, candles.status, closes.problem);
         } else {
-            for (std::size_t i = 0; i < series["c"].size(); ++i) {
-                const std::optional<double> close = NumberOf(series["c"][i]);
-                const std::optional<double> time = NumberOf(series["t"][i]);
-                if (!close || !time) continue;
-                const auto day =
-                    static_cast<std::int32_t>(FloorDiv(static_cast<std::int64_t>(*time), 86400));
-                if (!quote.closes.empty() && quote.closes.back().day >= day) continue;
-                quote.closes.push_back({day, *close});
-            }
+            quote.closes = std::move(closes.closes);
         }
     }
     if (withHistory && !kept && !quote.closes.empty()) closes_.Keep(name, quote.closes);

@@ -8,6 +8,7 @@
 
 #include "FakeKeyedSources.h"
 #include "HttpsClient.h"
+#include "KeyedJson.h"
 #include "KeyedSources.h"
 #include "LiveSources.h"
 
@@ -222,6 +223,59 @@ TEST_F(KeyedSourcesTest, WithoutAKeyOrAMarketNothingIsAsked) {
     EXPECT_EQ(fake.Count("finnhub:quote") + fake.Count("twelvedata:quote") +
                   fake.Count("alphavantage:GLOBAL_QUOTE"),
               0);
+}
+
+TEST(KeyedJson, AnswersOfEveryShapeAreReadWithoutThrowing) {
+    using Kind = KeyedQuoteReading::Kind;
+    const struct {
+        KeyedQuoteReading (*read)(std::string_view);
+        const char* body;
+        Kind kind;
+        const char* price;
+    } cases[] = {
+        {ReadFinnhubQuote, R"({"c":12.5,"d":0.25,"t":1797368400})", Kind::Price, "12.50"},
+        {ReadFinnhubQuote, R"({"c":0.5})", Kind::Price, "0.5000"},
+        {ReadFinnhubQuote, R"({"c":"12"})", Kind::Price, "12.00"},
+        {ReadFinnhubQuote, R"({"c":-1})", Kind::NoPrice, ""},
+        {ReadFinnhubQuote, R"({"c":null})", Kind::NoPrice, ""},
+        {ReadFinnhubQuote, R"([1,2])", Kind::NoPrice, ""},
+        {ReadFinnhubQuote, "", Kind::NoPrice, ""},
+        {ReadTwelveDataQuote, R"({"close":"72.46","currency":7})", Kind::Price, "72.46"},
+        {ReadTwelveDataQuote, R"({"status":"error","code":"429"})", Kind::Refused, ""},
+        {ReadTwelveDataQuote, R"({"status":"error","code":403,"message":"plan"})", Kind::NoPrice,
+         ""},
+        {ReadTwelveDataQuote, R"({"status":5,"close":"1"})", Kind::Price, "1.00"},
+        {ReadTwelveDataQuote, R"({"close":"12abc"})", Kind::NoPrice, ""},
+        {ReadAlphaVantageQuote, R"({"Global Quote":{"05. price":"231.4000"}})", Kind::Price,
+         "231.40"},
+        {ReadAlphaVantageQuote, R"({"Note":"5 calls per minute"})", Kind::Refused, ""},
+        {ReadAlphaVantageQuote, R"({"Note":7,"Global Quote":[]})", Kind::NoPrice, ""},
+        {ReadAlphaVantageQuote, R"({"Global Quote":"x"})", Kind::NoPrice, ""},
+    };
+    for (const auto& c : cases) {
+        const KeyedQuoteReading reading = c.read(c.body);
+        EXPECT_EQ(reading.kind, c.kind) << c.body;
+        EXPECT_EQ(reading.quote.price, c.price) << c.body;
+        if (reading.kind != Kind::Price) {
+            EXPECT_FALSE(reading.problem.empty()) << c.body;
+        }
+    }
+    // Closes in any order come oldest first, one a day; odd members are passed over.
+    EXPECT_EQ(ReadFinnhubCandles(R"({"s":"ok","c":[2,1,"x"],"t":[172800,86400,0]})").closes,
+              (std::vector<DatedClose>{{1, 1}, {2, 2}}));
+    EXPECT_TRUE(ReadFinnhubCandles(R"({"s":1,"c":[1],"t":[1]})").closes.empty());
+    EXPECT_TRUE(ReadFinnhubCandles(R"({"s":"ok","c":[1,2],"t":[1]})").closes.empty());
+    EXPECT_EQ(ReadTwelveDataSeries(R"({"status":"ok","values":[{"datetime":"1970-01-03",)"
+                                   R"("close":"3"},{"datetime":"1970-01-02","close":2},)"
+                                   R"({"datetime":5},7]})")
+                  .closes,
+              (std::vector<DatedClose>{{1, 2}, {2, 3}}));
+    EXPECT_EQ(ReadAlphaVantageSeries(R"J({"Time Series (Daily)":{"1970-01-02":{"4. close":"2"},)J"
+                                     R"J("bad":{"4. close":"9"},"1970-01-03":[]}})J")
+                  .closes,
+              (std::vector<DatedClose>{{1, 2}}));
+    EXPECT_EQ(ReadAlphaVantageSeries(R"({"Information":"25 requests per day"})").problem,
+              "25 requests per day");
 }
 
 TEST(KeyedSymbols, EachServiceNamesTheShareItsOwnWay) {
