@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "KeyedJson.h"
 #include "LiveJson.h"
 #include "LiveSources.h"
 #include "Markets.h"
@@ -34,6 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (hits.size() > kMaxSearchHits) __builtin_trap();
     for (const SearchHit& hit : hits) {
         if (YahooSymbol(hit.country, hit.code) != hit.symbol) __builtin_trap();
+    }
+
+    // The keyed sources' readers: a price is a price above 0, closes in order.
+    using Kind = KeyedQuoteReading::Kind;
+    for (auto read : {ReadFinnhubQuote, ReadTwelveDataQuote, ReadAlphaVantageQuote}) {
+        const KeyedQuoteReading reading = read(text);
+        if ((reading.kind == Kind::Price) == reading.quote.price.empty()) __builtin_trap();
+        if (reading.kind != Kind::Price && reading.problem.empty()) __builtin_trap();
+    }
+    (void)FinnhubError(text);
+    for (auto read : {ReadFinnhubCandles, ReadTwelveDataSeries, ReadAlphaVantageSeries}) {
+        const KeyedClosesReading closes = read(text);
+        for (std::size_t i = 1; i < closes.closes.size(); ++i) {
+            if (closes.closes[i - 1].day >= closes.closes[i].day) __builtin_trap();
+        }
+        if (closes.closes.empty() && closes.problem.empty()) __builtin_trap();
     }
 
     // The text helpers see the same bytes.

@@ -117,6 +117,11 @@ void HttpsClient::GiveBack(void* handle) {
 
 HttpAnswer HttpsClient::Get(const std::string& url,
                             std::chrono::steady_clock::time_point deadline) {
+    return Get(url, deadline, {});
+}
+
+HttpAnswer HttpsClient::Get(const std::string& url, std::chrono::steady_clock::time_point deadline,
+                            const std::vector<std::string>& extraHeaders) {
     HttpAnswer answer;
     // What is left before the deadline, by one reading of the clock, in whole milliseconds
     // rounded down so that the transfer ends by the deadline; libcurl takes a limit of 0 as
@@ -146,6 +151,8 @@ HttpAnswer HttpsClient::Get(const std::string& url,
     char errorText[CURL_ERROR_SIZE] = "";
     const std::string noProxy = NoProxyList();
     curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
+    for (const std::string& header : extraHeaders)
+        headers = curl_slist_append(headers, header.c_str());
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);

@@ -70,6 +70,10 @@ class HttpsClient {
     // millisecond before the deadline nothing is asked. The answer says which of the two it was.
     HttpAnswer Get(const std::string& url, std::chrono::steady_clock::time_point deadline =
                                                std::chrono::steady_clock::time_point::max());
+    // The same with these request headers too ("Name: value" each): a key some sources take
+    // in a header rather than in the address.
+    HttpAnswer Get(const std::string& url, std::chrono::steady_clock::time_point deadline,
+                   const std::vector<std::string>& headers);
 
     // Drops every cookie kept so far.
     void ForgetCookies();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace quotelark::quoteserver {
 
@@ -54,10 +55,18 @@ std::string DateText(std::int32_t day) {
 }  // namespace
 
 std::string AddressForLog(const std::string& url) {
-    const std::size_t crumb = url.find("crumb=");
-    if (crumb == std::string::npos) return url;
-    const std::size_t end = url.find('&', crumb);
-    return url.substr(0, crumb) + "crumb=..." + (end == std::string::npos ? "" : url.substr(end));
+    // The crumb, and the keys some sources take in the query.
+    std::string shown = url;
+    for (const char* name : {"crumb=", "apikey=", "token="}) {
+        for (std::size_t at = shown.find(name); at != std::string::npos;
+             at = shown.find(name, at + 1)) {
+            if (at > 0 && shown[at - 1] != '?' && shown[at - 1] != '&') continue;
+            const std::size_t start = at + std::string_view(name).size();
+            const std::size_t end = shown.find('&', start);
+            shown.replace(start, (end == std::string::npos ? shown.size() : end) - start, "...");
+        }
+    }
+    return shown;
 }
 
 // ---- the primary source
@@ -200,12 +209,20 @@ SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHis
                                                              : reading.problem);
         Log(name, tried, answer.status, reason);
         if (!refused || attempt > 0) {
-            return SourceAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
+            // Refused even with a fresh cookie and crumb: whoever chooses among sources lets
+            // this one rest.
+            SourceAnswer failed =
+                SourceAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
+            failed.refused = refused;
+            return failed;
         }
         const Renewal renewal = RenewSession(session.generation, name, deadline, session);
         if (renewal != Renewal::Renewed) {
-            return SourceAnswer::Failed("refused, and no cookie and crumb to try again with", false,
-                                        renewal == Renewal::OutOfTime);
+            SourceAnswer failed =
+                SourceAnswer::Failed("refused, and no cookie and crumb to try again with", false,
+                                     renewal == Renewal::OutOfTime);
+            failed.refused = renewal == Renewal::Refused;
+            return failed;
         }
     }
 }

@@ -19,7 +19,8 @@ inline constexpr const char* kYahooDataBase = "https://query1.finance.yahoo.com"
 inline constexpr const char* kYahooCookieBase = "https://fc.yahoo.com";
 inline constexpr const char* kNasdaqBase = "https://api.nasdaq.com";
 
-// The address as the log shows it: a crumb in the query is not written out.
+// The address as the log shows it: a crumb or a key in the query (crumb=, apikey=, token=) is
+// not written out.
 std::string AddressForLog(const std::string& url);
 
 struct YahooAddresses {

@@ -11,12 +11,14 @@
 #include "CachingSource.h"
 #include "GatewayOptions.h"
 #include "HttpsClient.h"
+#include "LiveSourceSet.h"
 #include "LiveSources.h"
 #include "LocalService.h"
 #include "LogFlood.h"
 #include "ProgramEnd.h"
 #include "QuoteServer.h"
 #include "SearchCache.h"
+#include "SourcesFile.h"
 #include "WatchedSource.h"
 #include "common/Version.h"
 
@@ -43,16 +45,23 @@ std::string VersionText() {
            std::to_string(quotelark::kVersionMinor);
 }
 
+// The user's keys and order of sources; what is wrong with the file is said once.
+quotelark::quoteserver::SourcesSettings UserSources(const GatewayOptions& options) {
+    const quotelark::quoteserver::LoadedSources loaded = quotelark::quoteserver::LoadUserSources(
+        options.sourcesFile, [](const char* name) { return std::getenv(name); });
+    for (const std::string& message : loaded.messages) WriteLine(message);
+    return loaded.settings;
+}
+
 // The live sources behind the cache, as long as the server runs.
 struct LiveGateway {
     explicit LiveGateway(const GatewayOptions& options)
-        : yahoo(http, {options.yahooBase, options.cookieBase}, LogFailure),
-          nasdaq(http, options.nasdaqBase, LogFailure),
-          watchedYahoo("primary: chart answers", yahoo),
-          watchedNasdaq("fallback for US shares", nasdaq),
-          sources(watchedYahoo, watchedNasdaq),
-          cache(sources, quotelark::quoteserver::SteadyNow, {}, LogFailure),
-          search(yahoo, quotelark::quoteserver::SteadyNow, {}, LogFailure) {}
+        : sources(http,
+                  {options.yahooBase, options.cookieBase, options.nasdaqBase, options.finnhubBase,
+                   options.twelveDataBase, options.alphaVantageBase},
+                  UserSources(options), LogFailure),
+          cache(sources.Sources(), quotelark::quoteserver::SteadyNow, {}, LogFailure),
+          search(sources.Yahoo(), quotelark::quoteserver::SteadyNow, {}, LogFailure) {}
 
     quotelark::quoteserver::StatusSnapshot Status(const std::string& about) {
         quotelark::quoteserver::StatusSnapshot status;
@@ -63,8 +72,10 @@ struct LiveGateway {
         status.uptimeSeconds = std::chrono::duration_cast<std::chrono::seconds>(
                                    std::chrono::steady_clock::now() - started)
                                    .count();
-        status.sources = {watchedYahoo.Status(), watchedNasdaq.Status()};
-        status.cookieAndCrumb = yahoo.HoldsSession();
+        status.sources = sources.Statuses();
+        status.choice = sources.ChoiceStates();
+        status.servedBy = sources.ServedShares();
+        status.cookieAndCrumb = sources.Yahoo().HoldsSession();
         status.cache = cache.Status();
         status.search = search.Status();
         return status;
@@ -72,11 +83,7 @@ struct LiveGateway {
 
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     quotelark::quoteserver::HttpsClient http;
-    quotelark::quoteserver::YahooSource yahoo;
-    quotelark::quoteserver::NasdaqSource nasdaq;
-    quotelark::quoteserver::WatchedSource watchedYahoo;
-    quotelark::quoteserver::WatchedSource watchedNasdaq;
-    quotelark::quoteserver::FallbackSource sources;
+    quotelark::quoteserver::LiveSourceSet sources;  // in each country's order, as the user says
     quotelark::quoteserver::CachingSource cache;
     quotelark::quoteserver::SearchCache search;  // the primary source's searches
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "KeyedSources.h"
 #include "LiveSources.h"
 #include "common/LocalGateway.h"
 
@@ -33,7 +34,10 @@ std::string ReadEnvironment(const Environment& environment, GatewayOptions& opti
         std::string GatewayOptions::*base;
     } variables[] = {{"QUOTELARK_YAHOO_BASE", &GatewayOptions::yahooBase},
                      {"QUOTELARK_COOKIE_BASE", &GatewayOptions::cookieBase},
-                     {"QUOTELARK_NASDAQ_BASE", &GatewayOptions::nasdaqBase}};
+                     {"QUOTELARK_NASDAQ_BASE", &GatewayOptions::nasdaqBase},
+                     {"QUOTELARK_FINNHUB_BASE", &GatewayOptions::finnhubBase},
+                     {"QUOTELARK_TWELVEDATA_BASE", &GatewayOptions::twelveDataBase},
+                     {"QUOTELARK_ALPHAVANTAGE_BASE", &GatewayOptions::alphaVantageBase}};
     for (const auto& variable : variables) {
         const char* value = environment ? environment(variable.name) : nullptr;
         if (value == nullptr || *value == '\0') continue;
@@ -52,7 +56,35 @@ GatewayOptions::GatewayOptions()
     : port(kGatewayPort),
       yahooBase(kYahooDataBase),
       cookieBase(kYahooCookieBase),
-      nasdaqBase(kNasdaqBase) {}
+      nasdaqBase(kNasdaqBase),
+      finnhubBase(kFinnhubBase),
+      twelveDataBase(kTwelveDataBase),
+      alphaVantageBase(kAlphaVantageBase) {}
+
+namespace {
+
+// The flags of the source addresses and where each goes.
+struct BaseFlag {
+    const char* flag;
+    std::string GatewayOptions::*base;
+};
+constexpr BaseFlag kBaseFlags[] = {
+    {"--yahoo-base", &GatewayOptions::yahooBase},
+    {"--cookie-base", &GatewayOptions::cookieBase},
+    {"--nasdaq-base", &GatewayOptions::nasdaqBase},
+    {"--finnhub-base", &GatewayOptions::finnhubBase},
+    {"--twelvedata-base", &GatewayOptions::twelveDataBase},
+    {"--alphavantage-base", &GatewayOptions::alphaVantageBase},
+};
+
+const BaseFlag* FindBaseFlag(const std::string& arg) {
+    for (const BaseFlag& flag : kBaseFlags) {
+        if (arg == flag.flag) return &flag;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 ParsedOptions ParseGatewayOptions(const std::vector<std::string>& arguments,
                                   const Environment& environment) {
@@ -88,18 +120,17 @@ ParsedOptions ParseGatewayOptions(const std::vector<std::string>& arguments,
             options.live = true;
         } else if (arg == "--end-with-stdin") {
             options.endWithStdin = true;
-        } else if ((arg == "--yahoo-base" || arg == "--cookie-base" || arg == "--nasdaq-base") &&
-                   hasValue) {
-            std::string& base = arg == "--yahoo-base"    ? options.yahooBase
-                                : arg == "--cookie-base" ? options.cookieBase
-                                                         : options.nasdaqBase;
+        } else if (const BaseFlag* flag = FindBaseFlag(arg); flag != nullptr && hasValue) {
+            std::string& base = options.*flag->base;
             base = arguments[++i];
             options.baseGiven = true;
             if (!IsWebAddress(base)) {
                 return Failure(arg + " wants an http or https address, not '" + base + "'");
             }
-        } else if (arg == "--port" || arg == "--step-seconds" || arg == "--yahoo-base" ||
-                   arg == "--cookie-base" || arg == "--nasdaq-base") {
+        } else if (arg == "--sources" && hasValue) {
+            options.sourcesFile = arguments[++i];
+        } else if (arg == "--port" || arg == "--step-seconds" || arg == "--sources" ||
+                   FindBaseFlag(arg) != nullptr) {
             return Failure(arg + " wants a value");
         } else {
             return Failure("unknown argument '" + arg + "'");
@@ -111,6 +142,9 @@ ParsedOptions ParseGatewayOptions(const std::vector<std::string>& arguments,
     if (!options.live && options.baseGiven) {
         return Failure("source addresses are for --live only");
     }
+    if (!options.live && !options.sourcesFile.empty()) {
+        return Failure("--sources is for --live only");
+    }
     ParsedOptions parsed;
     parsed.ok = true;
     parsed.options = std::move(options);
@@ -120,8 +154,11 @@ ParsedOptions ParseGatewayOptions(const std::vector<std::string>& arguments,
 std::string GatewayUsage() {
     return std::string(
                "Usage: quotelark-quoteserver [--port N] [--freeze] [--step-seconds S]\n"
-               "       quotelark-quoteserver --live [--port N] [--yahoo-base URL]\n"
+               "       quotelark-quoteserver --live [--port N] [--sources FILE] [--yahoo-base "
+               "URL]\n"
                "                             [--cookie-base URL] [--nasdaq-base URL]\n"
+               "                             [--finnhub-base URL] [--twelvedata-base URL]\n"
+               "                             [--alphavantage-base URL]\n"
                "  (either form also takes --end-with-stdin)\n"
                "  --port N            listen on 127.0.0.1:N (default ") +
            std::to_string(kGatewayPort) +
@@ -138,10 +175,19 @@ std::string GatewayUsage() {
            "  --nasdaq-base URL   the fallback for US shares (default " +
            kNasdaqBase +
            ")\n"
+           "  --finnhub-base URL, --twelvedata-base URL, --alphavantage-base URL\n"
+           "                      the sources that want a key of your own (defaults\n"
+           "                      " +
+           kFinnhubBase + ", " + kTwelveDataBase + ",\n                      " + kAlphaVantageBase +
+           ")\n"
+           "  --sources FILE      your keys and order of sources (default\n"
+           "                      $XDG_CONFIG_HOME/quotelark/sources.ini, or\n"
+           "                      ~/.config/quotelark/sources.ini); readable by you alone\n"
            "  --end-with-stdin    end when standard input closes (the program that started it\n"
            "                      has ended)\n"
-           "QUOTELARK_YAHOO_BASE, QUOTELARK_COOKIE_BASE and QUOTELARK_NASDAQ_BASE give the\n"
-           "three source addresses when their flags are not given.\n"
+           "QUOTELARK_YAHOO_BASE, QUOTELARK_COOKIE_BASE, QUOTELARK_NASDAQ_BASE,\n"
+           "QUOTELARK_FINNHUB_BASE, QUOTELARK_TWELVEDATA_BASE and QUOTELARK_ALPHAVANTAGE_BASE\n"
+           "give the source addresses when their flags are not given.\n"
            "The port is printed on the first line of standard output.\n";
 }
 

@@ -17,7 +17,12 @@ struct GatewayOptions {
     std::string yahooBase;
     std::string cookieBase;
     std::string nasdaqBase;
+    std::string finnhubBase;
+    std::string twelveDataBase;
+    std::string alphaVantageBase;
     bool baseGiven = false;
+    // The file of the user's keys and order of sources (--sources FILE); "" for the usual one.
+    std::string sourcesFile;
     bool help = false;  // --help or -h: print the usage and end
 
     GatewayOptions();

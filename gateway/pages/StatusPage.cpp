@@ -142,6 +142,35 @@ std::string StatusHtml(const StatusSnapshot& status) {
         page += "</table>\n";
     }
 
+    if (!status.choice.empty()) {
+        page +=
+            "<h2>Choice of source</h2>\n<table id=\"choice\">\n<tr><th>Source</th><th>Key</th>"
+            "<th>Calls, last minute</th><th>Calls, last 24 hours</th><th>Last failure</th>"
+            "<th>Reason</th><th>Resting until</th></tr>\n";
+        auto calls = [](int count, int limit) {
+            return std::to_string(count) + (limit > 0 ? " of " + std::to_string(limit) : "");
+        };
+        for (const ChoiceSourceState& source : status.choice) {
+            const char* key = !source.needsKey ? "none needed" : source.keySet ? "set" : "not set";
+            page += "<tr id=\"choice-" + Escape(source.name) + "\">" + Cell(source.name) +
+                    Cell(key) + Cell(calls(source.callsLastMinute, source.perMinute)) +
+                    Cell(calls(source.callsLastDay, source.perDay)) +
+                    Cell(AgoText(status.now, source.lastFailure)) + Cell(source.failureReason) +
+                    Cell(source.restingUntil == 0 ? "-" : UtcText(source.restingUntil)) + "</tr>\n";
+        }
+        page += "</table>\n";
+    }
+    if (!status.servedBy.empty()) {
+        page +=
+            "<h2>Served by</h2>\n<table id=\"served\">\n<tr><th>Share</th><th>Source</th>"
+            "<th>Last price</th></tr>\n";
+        for (const ServedShare& share : status.servedBy) {
+            page += "<tr id=\"served-" + Escape(share.symbol) + "\">" + Cell(share.symbol) +
+                    Cell(share.source) + Cell(AgoText(status.now, share.at)) + "</tr>\n";
+        }
+        page += "</table>\n";
+    }
+
     if (status.search) {
         const SearchStatus& search = *status.search;
         page += "<h2>Searches</h2>\n<table id=\"searches\">\n";
@@ -207,6 +236,25 @@ std::string StatusJson(const StatusSnapshot& status) {
                                    {"lastFailure", when(source.lastFailure)},
                                    {"lastFailureReason", source.failureReason},
                                    {"calls", source.calls}});
+    }
+    json["choice"] = Json::array();
+    for (const ChoiceSourceState& source : status.choice) {
+        auto limit = [](int value) { return value > 0 ? Json(value) : Json(); };
+        json["choice"].push_back({{"name", source.name},
+                                  {"needsKey", source.needsKey},
+                                  {"keySet", source.keySet},
+                                  {"callsLastMinute", source.callsLastMinute},
+                                  {"callsLast24Hours", source.callsLastDay},
+                                  {"maxCallsPerMinute", limit(source.perMinute)},
+                                  {"maxCallsPerDay", limit(source.perDay)},
+                                  {"lastFailure", when(source.lastFailure)},
+                                  {"lastFailureReason", source.failureReason},
+                                  {"restingUntil", when(source.restingUntil)}});
+    }
+    json["servedBy"] = Json::array();
+    for (const ServedShare& share : status.servedBy) {
+        json["servedBy"].push_back(
+            {{"symbol", share.symbol}, {"source", share.source}, {"at", share.at}});
     }
     json["cookieAndCrumbHeld"] = status.cookieAndCrumb ? Json(*status.cookieAndCrumb) : Json();
     if (status.cache) {

@@ -9,6 +9,7 @@
 
 #include "CachingSource.h"
 #include "SearchCache.h"
+#include "SourceState.h"
 #include "WatchedSource.h"
 
 namespace quotelark::quoteserver {
@@ -23,6 +24,10 @@ struct StatusSnapshot {
     std::optional<CacheStatus> cache;    // none in simulated mode: nothing is kept
     std::optional<SearchStatus> search;  // the share searches; none in simulated mode
     std::string about;                   // one sentence on what this server is
+    // The sources in the order they are named, as the choice among them sees them, and which
+    // served each share last; none in simulated mode.
+    std::vector<ChoiceSourceState> choice;
+    std::vector<ServedShare> servedBy;
 };
 
 // The page: plain HTML that needs no script, refreshed by the browser every 30 seconds.

@@ -54,6 +54,9 @@ struct SourceAnswer {
     // Failed because the deadline came: a request was cut off at it, or not asked as it had
     // come. Whoever gets such an answer starts no further step for the lookup.
     bool outOfTime = false;
+    // Failed because the source refused us: over its limits (429, a note about them) or our
+    // key (401, 403). Whoever chooses among sources lets this one rest a while.
+    bool refused = false;
 
     static SourceAnswer Found(ShareQuote quote) { return {Outcome::Found, std::move(quote), {}}; }
     static SourceAnswer NotFound(std::string why) {

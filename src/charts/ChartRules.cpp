@@ -55,10 +55,12 @@ TwipsFrame RunSlideIn(Clock& clock, double screenWidth, double screenHeight, dou
 }
 
 SlideKind ChartSlideKind(const WindowTraits& traits) {
-    return traits.placesWindows ? SlideKind::BottomRight : SlideKind::GrowInPlace;
+    return traits.placesWindows ? SlideKind::BottomRight : SlideKind::InPlace;
 }
 
-bool HoverCheckRuns(const WindowTraits& traits) { return traits.placesWindows; }
+bool HoverCheckRuns(const WindowTraits& traits) {
+    return traits.pointerPlace != PointerTruth::Never;
+}
 
 PixelEdges HoverEdges(double windowLeftTwips, double windowTopTwips, const TwipsFrame& image,
                       double twipsPerPixelX, double twipsPerPixelY) {
@@ -81,10 +83,13 @@ void ViewerHover::Appeared(std::optional<PointerPlace> pointer) {
     onViewer_ = false;
 }
 
+bool ViewerHover::Moved(PointerPlace at) const {
+    return !noted_ || std::abs(at.x - noted_->x) > kStillPixels ||
+           std::abs(at.y - noted_->y) > kStillPixels;
+}
+
 void ViewerHover::Seen(PointerPlace at) {
-    if (noted_ && std::abs(at.x - noted_->x) <= kStillPixels &&
-        std::abs(at.y - noted_->y) <= kStillPixels)
-        return;
+    if (!Moved(at)) return;
     if (noted_) armed_ = true;
     noted_ = at;
 }
@@ -125,10 +130,24 @@ ViewerStep ViewerHover::ViewerLeft() {
 
 ViewerStep ViewerHover::Settled() { return onPicture_ || onViewer_ ? ViewerStep::Keep : Away(); }
 
-ViewerStep ViewerHover::Checked(PointerPlace at, bool onPicture) {
+ViewerStep ViewerHover::Checked(PointerPlace at, bool onPicture, bool onViewer) {
+    const bool held = onPicture || (viewerTakesPointer_ && onViewer);
+    if (!held) {
+        // Off both: where the pointer is, or where it went on leaving the X server's windows.
+        Seen(at);
+        onPicture_ = false;
+        onViewer_ = false;
+        return Away();
+    }
+    // On the picture or the viewer: the truth on X11; through XWayland only a changed place is
+    // (an unchanged one may be the last place seen before the pointer left).
+    if (truth_ != PointerTruth::Always && !Moved(at)) return ViewerStep::Keep;
     Seen(at);
     onPicture_ = onPicture;
-    return onPicture ? OnPicture() : Away();
+    onViewer_ = viewerTakesPointer_ && onViewer;
+    return onPicture ? OnPicture() : ViewerStep::Keep;
 }
+
+ViewerStep ViewerHover::WindowLeft() { return PictureLeft(); }
 
 }  // namespace quotelark

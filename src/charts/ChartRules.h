@@ -53,15 +53,18 @@ TwipsFrame RunSlideIn(Clock& clock, double screenWidth, double screenHeight, dou
                       const std::function<void(const TwipsFrame&)>& place);
 
 // How the chart window comes in. Where the program places its windows, it slides up flush with
-// the screen's bottom right; elsewhere the system has placed it, and it grows there to its own
-// size, each step keeping that size fixed so that tiling compositors float it.
-enum class SlideKind { BottomRight, GrowInPlace };
+// the screen's bottom right. Elsewhere the system has placed it, and it shows there at its own
+// fixed size (so that tiling compositors float it) from its first frame on: its size never
+// changes while it is up. (A compositor holds back the pictures of a window through XWayland
+// after each resize until it has drawn the window again; a slide's many resizes before the
+// first frame could leave the window's pictures held back for good.)
+enum class SlideKind { BottomRight, InPlace };
 SlideKind ChartSlideKind(const WindowTraits& traits);
 
-// Whether the 100 ms hover check reads the pointer's screen position: only where the program
-// places its windows (X11). In a Wayland session the position is not given (or is stale once
-// the pointer is over another program's window), and the viewer follows only the pointer
-// entering and leaving the chart picture, which it does on every desktop.
+// Whether the 100 ms hover check reads the pointer's screen position: wherever the system gives
+// one (X11, and XWayland, whose place is the last one its X server saw). Natively on Wayland no
+// place is given, and the viewer follows only the pointer entering and leaving the chart
+// picture and the viewer, which it does on every desktop.
 bool HoverCheckRuns(const WindowTraits& traits);
 
 // The chart image's rectangle in screen pixels, as the hover check computes it.
@@ -102,13 +105,25 @@ enum class ViewerStep {
 // close under that place), is entered without the pointer moving, and that opens nothing. The
 // viewer closes on every real exit: the pointer leaving the picture, unless it goes onto the
 // viewer; leaving the viewer, unless it goes back onto the picture; and the 100 ms check
-// finding it off the picture.
+// finding it off the picture (and off the viewer, where the viewer takes the pointer).
+//
+// What the 100 ms check reads is worth what the system's answer is worth (PointerTruth). On X11
+// it is where the pointer is, on the picture or off it. Through XWayland it is the place the X
+// server last saw: a place off the picture and the viewer is where the pointer went (had it come
+// back onto the program's windows, the X server would have seen it there), and closes the viewer
+// whatever the last event said; a place on the picture is news only when it has changed, since
+// the X server keeps the last place it saw, just inside the edge the pointer left by, once the
+// pointer is over other programs' windows. Where the place cannot tell (it did not change), the
+// chart window's own leave closes the viewer as well. (The program losing the keyboard tells
+// nothing of the pointer: through XWayland on sway it does so as the viewer comes up, the
+// viewer taking no keyboard.)
 class ViewerHover {
   public:
     // viewerTakesPointer: the viewer may lie over the chart window and take the pointer (where
-    // the system places the windows); otherwise the pointer passes through it.
-    explicit ViewerHover(bool viewerTakesPointer = false)
-        : viewerTakesPointer_(viewerTakesPointer) {}
+    // the system places the windows); otherwise the pointer passes through it. truth: what the
+    // places given to Checked are worth.
+    explicit ViewerHover(bool viewerTakesPointer = false, PointerTruth truth = PointerTruth::Always)
+        : viewerTakesPointer_(viewerTakesPointer), truth_(truth) {}
 
     // The chart window appeared. pointer: where the pointer was then, where the system's answer
     // is the truth (X11); nothing where it is not known, and the first place an event gives
@@ -125,8 +140,11 @@ class ViewerHover {
     // The short wait after a leave is over: closes unless the pointer is on the picture or the
     // viewer.
     ViewerStep Settled();
-    // The 100 ms check read the pointer's place on the screen, on the picture or off it.
-    ViewerStep Checked(PointerPlace at, bool onPicture);
+    // The 100 ms check read the pointer's place on the screen, on the picture or off it, and on
+    // the viewer's place or off it (which counts where the viewer takes the pointer).
+    ViewerStep Checked(PointerPlace at, bool onPicture, bool onViewer = false);
+    // The pointer left the chart window as a whole (the picture, the title, the message alike).
+    ViewerStep WindowLeft();
     // The viewer closed (for whatever reason): the pointer is on it no longer.
     void ViewerClosed() { onViewer_ = false; }
 
@@ -142,7 +160,11 @@ class ViewerHover {
     // The pointer has gone away from the picture and the viewer.
     ViewerStep Away();
 
+    // Whether a place differs from the last one noted by more than a rounding.
+    bool Moved(PointerPlace at) const;
+
     bool viewerTakesPointer_;
+    PointerTruth truth_;
     std::optional<PointerPlace> noted_;
     bool armed_ = false;
     bool onPicture_ = false;

@@ -1,5 +1,7 @@
 #include "charts/ChartWindowQt.h"
 
+#include "widgets/Transience.h"
+
 namespace quotelark {
 
 ChartWindowQt::ChartWindowQt(ChartWindowServices services) : services_(std::move(services)) {}
@@ -16,7 +18,7 @@ void ChartWindowQt::Show() {
         chart_ = new frmChart(services_);
         chart = chart_.data();
     }
-    chart->show();
+    ShowOnItsOwn(chart);
     chart->raise();
     chart->activateWindow();
     chart->Activate();

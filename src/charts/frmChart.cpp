@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "widgets/FormLook.h"
+#include "widgets/Transience.h"
 
 namespace quotelark {
 
@@ -28,13 +29,13 @@ frmChart::frmChart(ChartWindowServices services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
       pointer_([] { return QCursor::pos(); }),
-      hover_(!services_.windows.placesWindows) {
+      hover_(!services_.windows.placesWindows, services_.windows.pointerPlace) {
     MakeBorderless(this);
     setWindowTitle(QStringLiteral("Share Graph"));
     setAccessibleName(QString::fromLocal8Bit(WindowName()));
     const QSize ownSize = TwipsRect(this, 0, 0, kWidthTwips, kHeightTwips).size();
     // Where the system places the window, a fixed size makes tiling compositors float it.
-    if (ChartSlideKind(services_.windows) == SlideKind::GrowInPlace)
+    if (ChartSlideKind(services_.windows) == SlideKind::InPlace)
         setFixedSize(ownSize);
     else
         resize(ownSize);
@@ -85,26 +86,19 @@ frmChart::~frmChart() = default;
 
 void frmChart::Activate() {
     if (services_.state.ChartShown.AsFlag() || unloaded_) return;
+    if (ChartSlideKind(services_.windows) == SlideKind::InPlace) {
+        // The system has placed the window, at its own size, and it stays so: the slide is
+        // over as soon as it is up.
+        services_.state.ChartShown = Untyped::FromFlag(kTrue);
+        ShowChart();
+        return;
+    }
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const double tpp = TwipsPerPixel(this);
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     const QSize ownSize = TwipsRect(this, 0, 0, kWidthTwips, kHeightTwips).size();
     const double innerWidth = ownSize.width() * tpp;
     const double target = ownSize.height() * tpp;
-    if (ChartSlideKind(services_.windows) == SlideKind::GrowInPlace) {
-        // The system has placed the window: it grows where it is, its width kept, and ends at
-        // its own size.
-        RunSlideIn(services_.clock, area.width() * tpp, area.height() * tpp, innerWidth, target,
-                   slideStepSeconds_, [&](const TwipsFrame& frame) {
-                       const int h = static_cast<int>(std::lround(frame.height / tpp));
-                       setFixedSize(ownSize.width(), std::clamp(h, 1, ownSize.height()));
-                       if (isVisible()) repaint();
-                   });
-        setFixedSize(ownSize);
-        services_.state.ChartShown = Untyped::FromFlag(kTrue);
-        ShowChart();
-        return;
-    }
     setMinimumSize(0, 0);
     RunSlideIn(services_.clock, area.width() * tpp, area.height() * tpp, innerWidth, target,
                slideStepSeconds_, [&](const TwipsFrame& frame) {
@@ -180,7 +174,9 @@ void frmChart::HoverCheck() {
     const double tpp = TwipsPerPixel(this);
     const QPoint corner = frameGeometry().topLeft();
     const PixelEdges edges = HoverEdges(corner.x() * tpp, corner.y() * tpp, kImageTwips, tpp, tpp);
-    Follow(hover_.Checked({x, y}, PointerOverChart(edges, x, y)));
+    // Where the system places the viewer it may lie over the chart and hold the pointer.
+    const bool onViewer = viewer_ && viewer_->frameGeometry().contains(pointer);
+    Follow(hover_.Checked({x, y}, PointerOverChart(edges, x, y), onViewer));
 }
 
 void frmChart::CloseChart() {
@@ -202,7 +198,7 @@ void frmChart::ShowViewer() {
         // The system may put the viewer over the chart window and give it the pointer.
         viewer_->installEventFilter(this);
     }
-    viewer_->show();
+    ShowOnItsOwn(viewer_.get());
 }
 
 void frmChart::ShowControl(QWidget* control, bool visible) {
@@ -255,6 +251,12 @@ void frmChart::closeEvent(QCloseEvent* event) {
     // Closed by the window manager (Alt+F4, a panel's close): the same as the close glyph.
     event->ignore();
     CloseChart();
+}
+
+void frmChart::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    // Whatever child the pointer was last seen on, it has left the window.
+    if (!rearranging_ && !unloaded_) Follow(hover_.WindowLeft());
 }
 
 void frmChart::mouseDoubleClickEvent(QMouseEvent* event) {

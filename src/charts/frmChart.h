@@ -45,12 +45,13 @@ class frmChart : public QWidget {
     // Next period, download, display. Ignored while a share update or another chart download
     // holds the transfer.
     void NextChart();
-    // The 100 ms check: opens the viewer while the pointer is on the chart, closes it otherwise.
+    // The 100 ms check, wherever the system tells the pointer's place (X11, XWayland): opens the
+    // viewer while the pointer is on the chart, closes it once the place is off the chart.
     // Besides it, on every desktop, the pointer coming onto the chart picture opens the viewer
-    // and leaving it closes the viewer. Where the system places the windows and has put the
-    // viewer over the chart, the viewer closes once the pointer has left both. Either way the
-    // viewer opens only once the pointer has been seen to move since the window appeared (see
-    // ViewerHover).
+    // and leaving it (or the window) closes the viewer. Where the system places the windows and
+    // has put the viewer over the chart, the viewer closes once the pointer has left both.
+    // Either way the viewer opens only once the pointer has been seen to move since the window
+    // appeared (see ViewerHover).
     void HoverCheck();
     // The close glyph: ends the slide state, stops the hover check, closes the viewer and the
     // window.
@@ -77,6 +78,7 @@ class frmChart : public QWidget {
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

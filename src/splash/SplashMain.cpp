@@ -20,6 +20,7 @@
 #include "splash/SplashRules.h"
 #include "splash/SplashWindowQt.h"
 #include "splash/frmSplash.h"
+#include "widgets/Transience.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     QtClock clock;
     QtShell shell;
     frmSplash splash({state, clock, shell, argv[3], argv[4], DesktopWindowTraits()});
-    splash.show();
+    ShowOnItsOwn(&splash);
     splash.repaint();
     SplashDeadline deadline(clock, state.SplashSeconds);
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     ProgramLink program(&splash, programPid, [&](const std::string& line) {
         if (line + "\n" != kSplashAgain) return;
         deadline.Restart(state.SplashSeconds);
-        splash.show();
+        ShowOnItsOwn(&splash);
         splash.raise();
         splash.activateWindow();
     });

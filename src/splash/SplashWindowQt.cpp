@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "splash/SplashRules.h"
+#include "widgets/Transience.h"
 
 namespace quotelark {
 
@@ -74,7 +75,7 @@ void SplashWindowQt::ShowModal() {
         return;
     }
     frmSplash splash(services_);
-    splash.show();
+    ShowOnItsOwn(&splash);
     splash.repaint();
     WaitOutSplash(services_.clock, services_.state.SplashSeconds);
     splash.hide();
@@ -88,7 +89,7 @@ void SplashWindowQt::ShowModeless() {
     }
     if (aboutWindow_) {
         aboutDeadline_->Restart(services_.state.SplashSeconds);
-        aboutWindow_->show();
+        ShowOnItsOwn(aboutWindow_);
         aboutWindow_->raise();
         aboutWindow_->activateWindow();
         return;
@@ -106,7 +107,7 @@ void SplashWindowQt::ShowModeless() {
     }
     auto* splash = new frmSplash(services_);
     aboutWindow_ = splash;
-    splash->show();
+    ShowOnItsOwn(splash);
     splash->repaint();
     auto deadline =
         std::make_shared<SplashDeadline>(services_.clock, services_.state.SplashSeconds);

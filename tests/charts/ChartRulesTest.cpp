@@ -84,15 +84,20 @@ TEST(SlideIn, WaitsForTheClockBetweenSteps) {
     EXPECT_GT(clock.monotonic - 1000.0, 2 * 0.001);
 }
 
-TEST(ChartPlacement, SlidesAndReadsThePointerOnlyWhereTheProgramPlacesItsWindows) {
+TEST(ChartPlacement, SlidesWhereTheProgramPlacesItsWindowsAndChecksWhereAPlaceIsGiven) {
     WindowTraits x11;
     WindowTraits wayland;
     wayland.placesWindows = false;
     wayland.systemMove = true;
+    wayland.pointerPlace = PointerTruth::Never;
+    WindowTraits xwayland = wayland;
+    xwayland.pointerPlace = PointerTruth::LastSeen;
     EXPECT_EQ(ChartSlideKind(x11), SlideKind::BottomRight);
-    EXPECT_EQ(ChartSlideKind(wayland), SlideKind::GrowInPlace);
+    EXPECT_EQ(ChartSlideKind(wayland), SlideKind::InPlace);
+    EXPECT_EQ(ChartSlideKind(xwayland), SlideKind::InPlace);
     EXPECT_TRUE(HoverCheckRuns(x11));
     EXPECT_FALSE(HoverCheckRuns(wayland));
+    EXPECT_TRUE(HoverCheckRuns(xwayland));
 }
 
 TEST(HoverCheck, EdgesAreStrict) {
@@ -117,7 +122,18 @@ TEST(HoverCheck, EdgesAreStrict) {
 
 // The viewer's hover rule, as a sequence of pointer events and the step each one asks for.
 struct HoverEvent {
-    enum Kind { Enter, EnterSomewhere, Move, Leave, ViewerEnter, ViewerLeave, Settle, Check };
+    enum Kind {
+        Enter,
+        EnterSomewhere,
+        Move,
+        Leave,
+        ViewerEnter,
+        ViewerLeave,
+        Settle,
+        Check,
+        CheckOnViewer,  // the check, finding the place on the viewer's and off the picture's
+        WindowLeave,
+    };
     Kind kind;
     PointerPlace at{};
     bool onPicture = false;  // for Check
@@ -129,6 +145,7 @@ struct HoverCase {
     bool viewerTakesPointer;
     std::optional<PointerPlace> appearedUnder;
     std::vector<HoverEvent> events;
+    PointerTruth truth = PointerTruth::Always;
 };
 
 ViewerStep Feed(ViewerHover& hover, const HoverEvent& e) {
@@ -149,6 +166,10 @@ ViewerStep Feed(ViewerHover& hover, const HoverEvent& e) {
             return hover.Settled();
         case HoverEvent::Check:
             return hover.Checked(e.at, e.onPicture);
+        case HoverEvent::CheckOnViewer:
+            return hover.Checked(e.at, false, true);
+        case HoverEvent::WindowLeave:
+            return hover.WindowLeft();
     }
     return ViewerStep::Keep;
 }
@@ -242,9 +263,65 @@ TEST(ViewerHover, OpensOnlyOnARealEntryAndClosesOnEveryRealExit) {
           {E::Settle, {}, false, Close},
           {E::Enter, q, false, Keep},
           {E::Move, p, false, Open}}},
+        {"X11: a leave of the window alone (the picture's never came) closes it",
+         false,
+         far,
+         {{E::Check, p, true, Open}, {E::WindowLeave, {}, false, Close}}},
+        // Through XWayland the check reads the place the X server last saw.
+        {"XWayland: the last event was on the picture, the check's place is off it",
+         true,
+         std::nullopt,
+         {{E::Enter, p, false, Keep},
+          {E::Move, q, false, Open},
+          {E::Check, q, true, Keep},
+          {E::Check, far, false, Close},
+          {E::Check, far, false, Close}},
+         PointerTruth::LastSeen},
+        {"XWayland: a place kept on the picture is no news, a changed one is",
+         true,
+         std::nullopt,
+         {{E::Check, p, true, Keep},
+          {E::Check, p, true, Keep},
+          {E::Check, q, true, Open},
+          {E::Check, q, true, Keep},
+          {E::Leave, {}, false, Wait},
+          {E::Check, q, true, Keep},
+          {E::Settle, {}, false, Close},
+          {E::Check, q, true, Keep},
+          {E::Check, p, true, Open}},
+         PointerTruth::LastSeen},
+        {"XWayland: the place on the viewer lying over the chart keeps it open",
+         true,
+         std::nullopt,
+         {{E::Enter, p, false, Keep},
+          {E::Move, q, false, Open},
+          {E::Leave, {}, false, Wait},
+          {E::CheckOnViewer, far, false, Keep},
+          {E::Settle, {}, false, Keep},
+          {E::Check, {30, 30}, false, Close}},
+         PointerTruth::LastSeen},
+        {"XWayland: no leave of the picture, but one of the window, while on the picture",
+         true,
+         std::nullopt,
+         {{E::Enter, p, false, Keep},
+          {E::Move, q, false, Open},
+          {E::WindowLeave, {}, false, Wait},
+          {E::Check, q, true, Keep},
+          {E::Settle, {}, false, Close}},
+         PointerTruth::LastSeen},
+        {"XWayland: the viewer's leave while the picture's flag is still set, then the picture's",
+         true,
+         std::nullopt,
+         {{E::Enter, p, false, Keep},
+          {E::Move, q, false, Open},
+          {E::ViewerEnter, q, false, Keep},
+          {E::ViewerLeave, {}, false, Keep},
+          {E::Leave, {}, false, Wait},
+          {E::Settle, {}, false, Close}},
+         PointerTruth::LastSeen},
     };
     for (const HoverCase& c : cases) {
-        ViewerHover hover(c.viewerTakesPointer);
+        ViewerHover hover(c.viewerTakesPointer, c.truth);
         hover.Appeared(c.appearedUnder);
         for (std::size_t i = 0; i < c.events.size(); ++i)
             EXPECT_EQ(Feed(hover, c.events[i]), c.events[i].expected) << c.name << ", event " << i;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -360,13 +361,24 @@ TEST_F(ChartWindowTest, TheCheckOpensNothingForAPointerRestingWhereTheWindowAppe
     EXPECT_NE(chart.Viewer(), nullptr);
 }
 
+// Counts the size changes a widget is told of.
+struct ResizeCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) ++count;
+        return false;
+    }
+};
+
 // Where the system places the windows (a Wayland session): the chart window floats at its own
-// fixed size and grows where it was put; the viewer follows enter and leave alone; the title's
-// drag is the system's move, so the program moves nothing itself.
-TEST_F(ChartWindowTest, WhereTheSystemPlacesWindowsTheChartGrowsInPlaceAtItsOwnSize) {
+// fixed size where it was put, and keeps that size from its first frame on; the viewer follows
+// enter and leave alone; the title's drag is the system's move, so the program moves nothing
+// itself.
+TEST_F(ChartWindowTest, WhereTheSystemPlacesWindowsTheChartShowsInPlaceAtItsOwnSizeThroughout) {
     ChartWindowServices services = Services();
     services.windows.placesWindows = false;
     services.windows.systemMove = true;
+    services.windows.pointerPlace = PointerTruth::Never;
     frmChart chart(services);
     const QSize own = TwipsRect(&chart, 0, 0, 2775, 1815).size();
     EXPECT_EQ(chart.minimumSize(), own);
@@ -376,7 +388,10 @@ TEST_F(ChartWindowTest, WhereTheSystemPlacesWindowsTheChartGrowsInPlaceAtItsOwnS
     chart.SetSlideStepSeconds(0.001);
     chart.move(40, 30);
     chart.show();
+    ResizeCount resizes;
+    chart.installEventFilter(&resizes);
     chart.Activate();
+    EXPECT_EQ(resizes.count, 0);  // not once resized while up
     EXPECT_EQ(chart.pos(), QPoint(40, 30));
     EXPECT_EQ(chart.size(), own);
     EXPECT_EQ(chart.maximumSize(), own);
@@ -404,6 +419,50 @@ TEST_F(ChartWindowTest, WhereTheSystemPlacesWindowsTheChartGrowsInPlaceAtItsOwnS
     EXPECT_TRUE(QTest::qWaitFor([&] { return chart.Viewer() == nullptr; }));
     chart.CloseChart();
     EXPECT_EQ(chart.Viewer(), nullptr);
+}
+
+// Through XWayland the check reads the place the X server last saw. The last event the window
+// had was on the picture (no leave came), but the place read is off it: the viewer closes. A
+// place that stays on the picture after the pointer went away opens nothing again.
+TEST_F(ChartWindowTest, ThroughXWaylandAPlaceOffThePictureClosesTheViewerWhateverTheLastEvent) {
+    ChartWindowServices services = Services();
+    services.windows.placesWindows = false;
+    services.windows.systemMove = true;
+    services.windows.pointerPlace = PointerTruth::LastSeen;
+    // The toolkit's own idea of the pointer, away from where the viewer comes up (its corner).
+    QCursor::setPos(790, 590);
+    frmChart chart(services);
+    EXPECT_TRUE(chart.Timer1.isActive());
+    chart.move(500, 400);
+    chart.show();
+    const QPoint onPicture = chart.Image1->mapToGlobal(QPoint(2, 40));
+    QPoint pointer = onPicture;
+    chart.SetPointerSource([&] { return pointer; });
+    QEnterEvent enter(QPointF(2, 30), QPointF(2, 30),
+                      QPointF(chart.Image1->mapToGlobal(QPoint(2, 30))));
+    QCoreApplication::sendEvent(chart.Image1, &enter);
+    testing::PointerMove(chart.Image1, {2, 40});
+    ASSERT_NE(chart.Viewer(), nullptr);
+    chart.HoverCheck();  // the place of the last event: the viewer stays
+    ASSERT_NE(chart.Viewer(), nullptr);
+    pointer = chart.Image1->mapToGlobal(QPoint(-40, 40));
+    chart.HoverCheck();
+    EXPECT_EQ(chart.Viewer(), nullptr);
+
+    // Back on the picture, then gone without a leave: the place stays where it was last seen.
+    QCoreApplication::sendEvent(chart.Image1, &enter);
+    ASSERT_NE(chart.Viewer(), nullptr);
+    pointer = chart.Image1->mapToGlobal(QPoint(2, 30));
+    chart.HoverCheck();
+    ASSERT_NE(chart.Viewer(), nullptr);
+    // No news in the place; the window's own leave closes it (after the wait for the pointer
+    // to come onto the viewer).
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&chart, &leave);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart.Viewer() == nullptr; }));
+    chart.HoverCheck();
+    EXPECT_EQ(chart.Viewer(), nullptr);
+    chart.CloseChart();
 }
 
 TEST_F(ChartWindowTest, TitleBarDragsOnlyWithTheLeftButtonAlone) {

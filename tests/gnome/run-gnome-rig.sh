@@ -11,17 +11,23 @@
 #     opens the chart window (native or through XWayland as the mode says) with that share's chart
 #     file read and no other's;
 #   - both icons are still shown after that (the extension can drop an icon it showed at first);
-#   - Exit from the first share's menu ends the program with status 0, and both icons leave.
+#   - Exit from the first share's menu ends the program with status 0, and both icons leave;
+#   - the chart window is transient for no window that is never mapped (GNOME Shell calls
+#     that an invalid WM_TRANSIENT_FOR in its log; how often it does so for any window of the
+#     program is counted).
 # What the desktop shows is read by a small extension of the rig's own
 # (quotelark-rig@quotelark.org, beside this script): the top bar's buttons with their icons and
 # texts, the open menu's entries, the windows; it also moves and clicks a pointer of its own
 # through the compositor's input stack. Every start is reported on a line of its own.
 # As root, the desktop and the program run as nobody.
 #
-# usage: run-gnome-rig.sh [--install] BIN_DIR [STARTS]
+# usage: run-gnome-rig.sh [--install] [--busy] BIN_DIR [STARTS [MODES]]
 #   --install  install the Debian packages below when any is missing (needs root or sudo)
+#   --busy     keep every processor the rig may run on busy (one busy loop each, as many as
+#              nproc counts), as on a loaded machine
 #   BIN_DIR    the program folder (build/bin)
 #   STARTS     starts of the program in each mode (10)
+#   MODES      the modes, of "wayland xcb" (both)
 # Exit status: 0 passed, 1 failed, 77 the desktop's programs are missing (skipped).
 set -uo pipefail
 
@@ -46,8 +52,14 @@ if [ "${1:-}" = --install ]; then
     fi
 fi
 
-bin_dir=$(realpath "${1:?usage: run-gnome-rig.sh [--install] BIN_DIR [STARTS]}")
+busy=no
+if [ "${1:-}" = --busy ]; then
+    busy=yes
+    shift
+fi
+bin_dir=$(realpath "${1:?usage: run-gnome-rig.sh [--install] [--busy] BIN_DIR [STARTS [MODES]]}")
 starts=${2:-10}
+read -r -a modes <<<"${3:-wayland xcb}"
 here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 extension_uuid=quotelark-rig@quotelark.org
 indicators_uuid=ubuntu-appindicators@ubuntu.com
@@ -229,7 +241,26 @@ stop_desktop() {
     fi
     rig=
 }
-trap stop_desktop EXIT
+# The busy loops (--busy): one per processor the rig may run on.
+busy_pids=()
+start_busy() {
+    local cpu
+    for cpu in $(seq "$(nproc)"); do
+        (while :; do :; done) &
+        busy_pids+=($!)
+    done
+}
+stop_busy() {
+    local pid
+    for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${busy_pids[@]}"; do wait "$pid" 2>/dev/null; done
+    busy_pids=()
+}
+ending() {
+    stop_desktop
+    stop_busy
+}
+trap ending EXIT
 
 # ---- the program --------------------------------------------------------------------------
 
@@ -358,6 +389,29 @@ choose() {
 
 chart_windows() { rig_call Windows | jq -r '.[] | select(.title == "Share Graph") | "\(.xwayland)"'; }
 chart_shown() { [ -n "$(chart_windows)" ]; }
+# The chart window as the compositor has it: "x y w h on-stage".
+chart_frame() {
+    rig_call Windows | jq -r '[.[] | select(.title == "Share Graph")][0] // empty
+        | "\(.x) \(.y) \(.w) \(.h) \(.onStage)"'
+}
+# What the screen shows along the chart window's title bar (its second row, left of the close
+# glyph): "r g b" at each of three places.
+chart_title_colours() {
+    local x y w h stage
+    read -r x y w h stage <<<"$(chart_frame)"
+    [ -n "$x" ] || return 1
+    local at
+    for at in 20 80 140; do rig_call Colour $((x + at)) $((y + 2)) || return 1; done
+}
+# On the screen, not merely managed: the window's actor is on the stage, and the screen shows
+# the title bar's colour (192, 192, 255) where the title bar lies.
+chart_on_screen() {
+    local x y w h stage
+    read -r x y w h stage <<<"$(chart_frame)"
+    [ "$stage" = true ] || return 1
+    [ "$(chart_title_colours | awk '$1 >= 190 && $1 <= 194 && $2 >= 190 && $2 <= 194 &&
+        $3 >= 253' | wc -l)" = 3 ]
+}
 # The chart files the program opened since the watch began (its chart folder: chrtgifN.gif for
 # the Nth share).
 watch_charts() {
@@ -412,6 +466,18 @@ one_start() {
                 problems+=("Graph on ${shares[$graph]}: its chart was not read")
             chart_opened $((1 - graph)) &&
                 problems+=("Graph on ${shares[$graph]}: ${shares[$((1 - graph))]}'s chart was read")
+            # On the screen: a window the compositor manages but never draws is no chart.
+            if ! wait_for 20 chart_on_screen; then
+                problems+=("Graph on ${shares[$graph]}: the chart window is not on the screen (as managed: $(chart_frame); the screen along its title bar: $(chart_title_colours | paste -sd,))")
+            fi
+            # Transient for no window that is never mapped (Qt's default for a tool window
+            # without a parent is the client leader, which GNOME Shell calls invalid).
+            local description
+            description=$(rig_call Windows | jq -r '[.[] | select(.title == "Share Graph")][0].description // empty')
+            if [ -n "$description" ] && tail -n +"$((shell_lines + 1))" "$rig/shell.log" |
+                grep -q "Invalid WM_TRANSIENT_FOR window .* specified for $description[. ]"; then
+                problems+=("the chart window ($description) names an invalid WM_TRANSIENT_FOR")
+            fi
             local through
             through=$(chart_windows | head -n 1)
             [ "$mode" = xcb ] && [ "$through" != true ] &&
@@ -498,7 +564,11 @@ for program in quotelark quotelark-quoteserver; do
     fi
 done
 
-for mode in wayland xcb; do
+if [ "$busy" = yes ]; then
+    start_busy
+    echo "== every processor busy: ${#busy_pids[@]} busy loops"
+fi
+for mode in "${modes[@]}"; do
     echo "== $mode: $starts starts"
     t=$SECONDS
     if ! start_desktop; then
@@ -517,6 +587,7 @@ for mode in wayland xcb; do
     # (an icon it lost is registered again by the program, and counted above only when it did
     # not come back).
     note "$mode: the extension lost an item $(grep -c "While initalizing proxy" "$rig/shell.log") times, an item's menu $(grep -c "Impossible to get basic properties" "$rig/shell.log") times"
+    note "$mode: GNOME Shell found an invalid WM_TRANSIENT_FOR $(grep -c "Invalid WM_TRANSIENT_FOR" "$rig/shell.log") times in all"
     stop_desktop
 done
 

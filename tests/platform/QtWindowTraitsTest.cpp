@@ -12,17 +12,19 @@ TEST(QtWindowTraits, AWaylandSessionPlacesAndMovesTheWindowsItself) {
         const char* waylandDisplay;
         const char* sessionType;
         bool wayland;
+        PointerTruth pointer;
     } cases[] = {
-        {"xcb", "", "", false},                     // an X11 session
-        {"xcb", "", "x11", false},                  // named as one
-        {"wayland", "wayland-1", "wayland", true},  // Qt on Wayland itself
-        {"wayland-egl", "wayland-1", "", true},     // a named Wayland integration
-        {"wayland", "", "", true},                  // a Wayland socket given otherwise
-        {"xcb", "wayland-1", "", true},             // through XWayland
-        {"xcb", "", "wayland", true},               // through XWayland, named by the session
-        {"xcb", "", "Wayland", true},               // in any case
-        {"offscreen", "", "", false},               // no desktop at all: nothing forbids placing
-        {"offscreen", "wayland-1", "wayland", false},
+        {"xcb", "", "", false, PointerTruth::Always},                    // an X11 session
+        {"xcb", "", "x11", false, PointerTruth::Always},                 // named as one
+        {"wayland", "wayland-1", "wayland", true, PointerTruth::Never},  // Qt on Wayland itself
+        {"wayland-egl", "wayland-1", "", true, PointerTruth::Never},     // a named integration
+        {"wayland", "", "", true, PointerTruth::Never},          // a Wayland socket given otherwise
+        {"xcb", "wayland-1", "", true, PointerTruth::LastSeen},  // through XWayland
+        {"xcb", "", "wayland", true, PointerTruth::LastSeen},    // named by the session
+        {"xcb", "", "Wayland", true, PointerTruth::LastSeen},    // in any case
+        // No desktop at all: nothing forbids placing.
+        {"offscreen", "", "", false, PointerTruth::Always},
+        {"offscreen", "wayland-1", "wayland", false, PointerTruth::Always},
     };
     for (const auto& c : cases) {
         const WindowTraits traits =
@@ -30,6 +32,7 @@ TEST(QtWindowTraits, AWaylandSessionPlacesAndMovesTheWindowsItself) {
                            QString::fromLatin1(c.sessionType));
         EXPECT_EQ(traits.placesWindows, !c.wayland) << c.platform << " " << c.waylandDisplay;
         EXPECT_EQ(traits.systemMove, c.wayland) << c.platform << " " << c.waylandDisplay;
+        EXPECT_EQ(traits.pointerPlace, c.pointer) << c.platform << " " << c.waylandDisplay;
     }
 }
 
@@ -37,6 +40,7 @@ TEST(QtWindowTraits, TheDefaultsAreAnX11Sessions) {
     const WindowTraits traits;
     EXPECT_TRUE(traits.placesWindows);
     EXPECT_FALSE(traits.systemMove);
+    EXPECT_EQ(traits.pointerPlace, PointerTruth::Always);
 }
 
 }  // namespace

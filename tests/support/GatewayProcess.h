@@ -1,6 +1,7 @@
 #pragma once
 // The gateway program run by a test or a benchmark: its standard input held open as long as it
-// runs, the port read from its first line of output, ended with SIGTERM.
+// runs, the port read from its first line of output, ended with SIGTERM. Its standard error goes
+// to the file named, or nowhere.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,14 +19,16 @@ namespace quotelark::testing {
 
 class GatewayProcess {
   public:
-    explicit GatewayProcess(const std::vector<std::string>& args) {
+    explicit GatewayProcess(const std::vector<std::string>& args,
+                            const std::string& errorFile = "/dev/null") {
         int out[2], in[2];
         if (pipe(out) != 0 || pipe(in) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         std::vector<char*> argv;
@@ -43,14 +46,19 @@ class GatewayProcess {
         }
         output_ = output;
     }
-    ~GatewayProcess() {
+    ~GatewayProcess() { End(); }
+    // Ends it and waits until it has ended.
+    void End() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int status = 0;
             waitpid(pid_, &status, 0);
+            pid_ = -1;
         }
         if (output_ != nullptr) std::fclose(output_);
         if (stdin_ >= 0) close(stdin_);
+        output_ = nullptr;
+        stdin_ = -1;
     }
     int Port() const { return port_; }
     pid_t Pid() const { return pid_; }

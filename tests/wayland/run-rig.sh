@@ -7,7 +7,8 @@
 #   - Graph shows a floating chart window of its own size;
 #   - a drag on the editor's title label moves it;
 #   - the viewer opens only once the pointer moves on the chart picture (not for a pointer
-#     resting where the chart window comes up), and a jump away to the desktop closes it.
+#     resting where the chart window comes up), and a jump away to the desktop closes it, as
+#     does leaving the picture a few pixels at a time.
 # Each group of cases gets a fresh desktop (waybar can be left broken by an empty menu).
 # As root, the desktop and the program run as nobody (sway refuses to run as root).
 #
@@ -475,6 +476,58 @@ viewer_case() {
     stop_desktop
 }
 
+# The viewer closes as the pointer leaves the chart picture by a few pixels at a time, out of its
+# left edge onto the desktop, with the last place on the picture just inside that edge. The chart
+# window is moved away from where sway centres the viewer first, so that the pointer leaves the
+# picture for the desktop rather than for the viewer.
+viewer_steps_case() {
+    local mode=$1
+    begin_case "$mode" || return
+    wait_for 20 icon_drawn
+    if ! choose 2 any || ! wait_for 20 windows_more_than 0; then
+        fail "$mode: Graph showed no window"
+        stop_desktop
+        return
+    fi
+    sleep 1
+    # (Placed within the area the bar leaves: the tree counts from the screen's top.)
+    sway '[title="^Share Graph$"] move position 40 520' >/dev/null
+    chart_moved() {
+        local x y
+        read -r _ _ x y _ _ <<<"$(windows | awk '$5 < 300' | head -n 1)"
+        [ "$x" = 40 ] && [ "${y:-0}" -ge 520 ]
+    }
+    if ! wait_for 10 chart_moved; then
+        fail "$mode: sway did not move the chart window ($(windows | awk '$5 < 300' | head -n 1))"
+        stop_desktop
+        return
+    fi
+    local cx cy
+    read -r _ _ cx cy _ _ <<<"$(windows | awk '$5 < 300' | head -n 1)"
+    session_pointer
+    # Onto the picture (its left part, midway down) and a few moves on it: the viewer opens.
+    local px=$((cx + 14)) py=$((cy + 70))
+    session_point move "$px" "$py" wait 200 move $((px + 3)) $((py + 1)) wait 150 \
+        move $((px + 6)) $((py + 2)) wait 150
+    if ! wait_for 10 viewer_shows; then
+        fail "$mode: the viewer did not open as the pointer moved on the chart picture"
+        session_pointer_end
+        stop_desktop
+        return
+    fi
+    # Out of the left edge by 3 pixels a step, 60 ms apart, on to 30 pixels beyond it.
+    local steps=() x
+    for ((x = px + 6; x >= cx - 30; x -= 3)); do steps+=(move "$x" $((py + 2)) wait 60); done
+    session_point "${steps[@]}"
+    if wait_for 10 viewer_closed; then
+        note "$mode: leaving the picture 3 pixels at a time closed the viewer"
+    else
+        fail "$mode: the viewer stays open after the pointer left the picture 3 pixels at a time"
+    fi
+    session_pointer_end
+    stop_desktop
+}
+
 # Sourced (to try a case by hand): the functions only.
 if [ "${BASH_SOURCE[0]}" != "$0" ]; then trap - EXIT; return 0; fi
 
@@ -485,6 +538,8 @@ for mode in wayland xcb; do
     windows_case "$mode"
     echo "== $mode: the viewer"
     viewer_case "$mode"
+    echo "== $mode: the viewer, leaving the picture by small steps"
+    viewer_steps_case "$mode"
 done
 
 echo "the Wayland desktop took $((SECONDS - started)) s"

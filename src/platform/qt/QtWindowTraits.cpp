@@ -15,6 +15,9 @@ WindowTraits WindowTraitsOf(const QString& platformName, const QString& waylandD
     WindowTraits traits;
     traits.placesWindows = !wayland;
     traits.systemMove = wayland;
+    if (wayland)
+        traits.pointerPlace =
+            platformName == QLatin1String("xcb") ? PointerTruth::LastSeen : PointerTruth::Never;
     return traits;
 }
 

@@ -62,6 +62,14 @@ TEST(GatewayOptionsTest, ArgumentsThatAreUnderstood) {
                     o.nasdaqBase == "http://127.0.0.1:2" && o.baseGiven;
          },
          "the three addresses"},
+        {{"--live", "--finnhub-base", "http://127.0.0.1:3", "--twelvedata-base",
+          "http://127.0.0.1:4", "--alphavantage-base", "http://127.0.0.1:5", "--sources", "my.ini"},
+         [](const GatewayOptions& o) {
+             return o.finnhubBase == "http://127.0.0.1:3" &&
+                    o.twelveDataBase == "http://127.0.0.1:4" &&
+                    o.alphaVantageBase == "http://127.0.0.1:5" && o.sourcesFile == "my.ini";
+         },
+         "the keyed sources' addresses and the sources file"},
     };
     for (const auto& c : cases) {
         const ParsedOptions parsed = Parse(c.args);
@@ -89,6 +97,11 @@ TEST(GatewayOptionsTest, ArgumentsThatAreRefusedAndWhy) {
         {{"--live", "--nasdaq-base", "ftp://x"},
          "--nasdaq-base wants an http or https address, not 'ftp://x'"},
         {{"--yahoo-base", "https://q.example"}, "source addresses are for --live only"},
+        {{"--twelvedata-base", "https://q.example"}, "source addresses are for --live only"},
+        {{"--sources", "my.ini"}, "--sources is for --live only"},
+        {{"--live", "--sources"}, "--sources wants a value"},
+        {{"--live", "--finnhub-base", "ftp://x"},
+         "--finnhub-base wants an http or https address, not 'ftp://x'"},
         {{"--live", "--freeze"},
          "--freeze and --step-seconds are for simulated prices, not with --live"},
         {{"--step-seconds", "5", "--live"},
@@ -107,12 +120,15 @@ TEST(GatewayOptionsTest, ArgumentsThatAreRefusedAndWhy) {
 TEST(GatewayOptionsTest, TheEnvironmentGivesAddressesInLiveModeOnlyAndTheFlagsWin) {
     const Variables variables = {{"QUOTELARK_YAHOO_BASE", "http://127.0.0.1:5"},
                                  {"QUOTELARK_COOKIE_BASE", ""},  // empty: not given
-                                 {"QUOTELARK_NASDAQ_BASE", "http://127.0.0.1:6"}};
+                                 {"QUOTELARK_NASDAQ_BASE", "http://127.0.0.1:6"},
+                                 {"QUOTELARK_TWELVEDATA_BASE", "http://127.0.0.1:8"}};
     const ParsedOptions live = Parse({"--live", "--nasdaq-base", "http://127.0.0.1:7"}, variables);
     ASSERT_TRUE(live.ok) << live.error;
     EXPECT_EQ(live.options.yahooBase, "http://127.0.0.1:5");
     EXPECT_EQ(live.options.cookieBase, "https://fc.yahoo.com");
     EXPECT_EQ(live.options.nasdaqBase, "http://127.0.0.1:7");
+    EXPECT_EQ(live.options.twelveDataBase, "http://127.0.0.1:8");
+    EXPECT_EQ(live.options.finnhubBase, "https://finnhub.io");
 
     // A simulated server takes no notice, even of a variable that is no address.
     const ParsedOptions simulated = Parse({}, {{"QUOTELARK_YAHOO_BASE", "nonsense"}});

@@ -65,6 +65,25 @@ StatusSnapshot LiveSnapshot() {
     search.maxQueries = 1000;
     search.lastSuccess = 1797415900;
     status.search = search;
+    ChoiceSourceState yahoo;
+    yahoo.name = "yahoo";
+    ChoiceSourceState twelve;
+    twelve.name = "twelvedata";
+    twelve.needsKey = true;
+    twelve.keySet = true;
+    twelve.callsLastMinute = 2;
+    twelve.callsLastDay = 9;
+    twelve.perMinute = 8;
+    twelve.perDay = 800;
+    twelve.lastFailure = 1797415500;
+    twelve.failureReason = "run out of <credits> (code 429)";
+    twelve.restingUntil = 1797416060;
+    ChoiceSourceState alpha;
+    alpha.name = "alphavantage";
+    alpha.needsKey = true;
+    alpha.perDay = 25;
+    status.choice = {yahoo, twelve, alpha};
+    status.servedBy = {{"GB:VOD", "twelvedata", 1797415980}};
     return status;
 }
 
@@ -76,6 +95,46 @@ TEST(StatusPageTest, ThePageEscapesWhatTheSourcesAndSharesSay) {
     EXPECT_EQ(page.find("<x>"), std::string::npos);
     EXPECT_EQ(page.find("<B>"), std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_NE(page.find("run out of &lt;credits&gt; (code 429)"), std::string::npos) << page;
+}
+
+TEST(StatusPageTest, TheChoiceOfSourceShowsEachSourcesStateAndWhoServedEachShare) {
+    const std::string page = StatusHtml(LiveSnapshot());
+    EXPECT_NE(page.find("<tr id=\"choice-yahoo\"><td>yahoo</td><td>none needed</td><td>0</td>"
+                        "<td>0</td><td>never</td><td></td><td>-</td></tr>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<tr id=\"choice-twelvedata\"><td>twelvedata</td><td>set</td>"
+                        "<td>2 of 8</td><td>9 of 800</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td>2026-12-16 10:14:20 UTC</td></tr>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<tr id=\"choice-alphavantage\"><td>alphavantage</td><td>not set</td>"
+                        "<td>0</td><td>0 of 25</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<tr id=\"served-GB:VOD\"><td>GB:VOD</td><td>twelvedata</td>"
+                        "<td>2026-12-16 10:13:00 UTC (20 s ago)</td></tr>"),
+              std::string::npos)
+        << page;
+
+    const Json json = Json::parse(StatusJson(LiveSnapshot()));
+    ASSERT_EQ(json["choice"].size(), 3u);
+    EXPECT_EQ(json["choice"][1], (Json{{"name", "twelvedata"},
+                                       {"needsKey", true},
+                                       {"keySet", true},
+                                       {"callsLastMinute", 2},
+                                       {"callsLast24Hours", 9},
+                                       {"maxCallsPerMinute", 8},
+                                       {"maxCallsPerDay", 800},
+                                       {"lastFailure", 1797415500},
+                                       {"lastFailureReason", "run out of <credits> (code 429)"},
+                                       {"restingUntil", 1797416060}}));
+    EXPECT_EQ(json["choice"][0]["maxCallsPerMinute"], nullptr);
+    EXPECT_EQ(json["choice"][0]["restingUntil"], nullptr);
+    EXPECT_EQ(
+        json["servedBy"],
+        (Json::array({Json{{"symbol", "GB:VOD"}, {"source", "twelvedata"}, {"at", 1797415980}}})));
 }
 
 TEST(StatusJsonTest, LiveModeHasEveryFieldWithItsType) {
@@ -135,6 +194,8 @@ TEST(StatusJsonTest, SimulatedModeHasNoSourcesCacheOrSearch) {
     const Json json = Json::parse(StatusJson(status));
     EXPECT_EQ(json["mode"], "simulated");
     EXPECT_EQ(json["sources"], Json::array());
+    EXPECT_EQ(json["choice"], Json::array());
+    EXPECT_EQ(json["servedBy"], Json::array());
     EXPECT_EQ(json["cookieAndCrumbHeld"], nullptr);
     EXPECT_FALSE(json.contains("shares"));
     EXPECT_FALSE(json.contains("upstreamCalls"));

@@ -3,7 +3,7 @@
  * status area, each with its icons and texts, as placed on the screen) and what the open menu
  * shows, and moves and clicks a pointer of its own through the compositor's input stack, as a
  * user's mouse would. It reads only what the shell draws, never the items on the bus. */
-const { Clutter, Gio, GLib, Meta, St } = imports.gi;
+const { Clutter, Gio, GLib, Meta, Shell, St } = imports.gi;
 const Main = imports.ui.main;
 
 const kInterface = `<node><interface name="org.quotelark.Rig">
@@ -12,6 +12,9 @@ const kInterface = `<node><interface name="org.quotelark.Rig">
   <method name="OpenMenu"><arg type="s" direction="out"/></method>
   <method name="X11Environment"><arg type="s" direction="out"/></method>
   <method name="Windows"><arg type="s" direction="out"/></method>
+  <method name="Colour">
+    <arg type="i" direction="in"/><arg type="i" direction="in"/><arg type="s" direction="out"/>
+  </method>
   <method name="Move"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
   <method name="Click">
     <arg type="i" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="in"/>
@@ -105,13 +108,17 @@ class Rig {
         return ['DISPLAY', 'XAUTHORITY'].map(name => `${name}=${GLib.getenv(name) ?? ''}`).join(' ');
     }
 
-    // The windows on the screen: title, class, whether through XWayland, where.
+    // The windows the compositor manages: title, class, whether through XWayland, where, and
+    // whether its actor is on the stage (shown, with a picture of the window).
     Windows() {
         const windows = global.get_window_actors()
-            .map(actor => actor.meta_window)
-            .filter(window => window && !window.minimized)
-            .map(window => ({
+            .filter(actor => actor.meta_window && !actor.meta_window.minimized)
+            .map(actor => ({ actor, window: actor.meta_window }))
+            .map(({ actor, window }) => ({
                 title: window.get_title(),
+                // How the shell's log names it ("0x600006" for a window through XWayland).
+                description: window.get_description(),
+                onStage: actor.mapped && actor.opacity > 0,
                 wmClass: window.get_wm_class(),
                 xwayland: window.get_client_type() === Meta.WindowClientType.X11,
                 x: window.get_frame_rect().x,
@@ -120,6 +127,19 @@ class Rig {
                 h: window.get_frame_rect().height,
             }));
         return JSON.stringify(windows);
+    }
+
+    // The colour the screen shows at a place, as "r g b": what the compositor has drawn there.
+    ColourAsync([x, y], invocation) {
+        new Shell.Screenshot().pick_color(x, y, (screenshot, result) => {
+            try {
+                const [, colour] = screenshot.pick_color_finish(result);
+                invocation.return_value(new GLib.Variant('(s)',
+                    [`${colour.red} ${colour.green} ${colour.blue}`]));
+            } catch (e) {
+                invocation.return_dbus_error('org.quotelark.Rig.Error', `${e}`);
+            }
+        });
     }
 
     Move(x, y) {

@@ -1,0 +1,50 @@
+#include "CallPace.h"
+
+#include <algorithm>
+
+namespace quotelark::quoteserver {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+}  // namespace
+
+CallPace::CallPace(PaceLimits limits, MonotonicClock clock)
+    : limits_(limits), clock_(std::move(clock)) {}
+
+void CallPace::Forget(std::chrono::steady_clock::time_point now) {
+    while (!calls_.empty() && now - calls_.front() >= 24h) calls_.pop_front();
+}
+
+bool CallPace::TryTake(int calls) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto now = clock_();
+    Forget(now);
+    const auto inMinute =
+        std::count_if(calls_.begin(), calls_.end(), [&](auto at) { return now - at < 1min; });
+    if (limits_.perMinute > 0 && inMinute + calls > limits_.perMinute) return false;
+    if (limits_.perDay > 0 && static_cast<long>(calls_.size()) + calls > limits_.perDay) {
+        return false;
+    }
+    // A source without limits still keeps its day's count, but not without end.
+    for (int i = 0; i < calls; ++i) calls_.push_back(now);
+    if (limits_.perDay == 0 && limits_.perMinute == 0) {
+        while (calls_.size() > 100000) calls_.pop_front();
+    }
+    return true;
+}
+
+PaceUse CallPace::Use() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto now = clock_();
+    Forget(now);
+    PaceUse use;
+    use.limits = limits_;
+    use.lastDay = static_cast<int>(calls_.size());
+    use.lastMinute = static_cast<int>(
+        std::count_if(calls_.begin(), calls_.end(), [&](auto at) { return now - at < 1min; }));
+    return use;
+}
+
+}  // namespace quotelark::quoteserver

@@ -1,0 +1,8 @@
+#include "widgets/Transience.h"
+
+namespace quotelark {
+
+// Without X11 no window is marked transient for a window that is never shown.
+void ShowOnItsOwn(QWidget* window) { window->show(); }
+
+}  // namespace quotelark
