@@ -134,7 +134,10 @@ ViewerStep ViewerHover::Checked(PointerPlace at, bool onPicture, bool onViewer) 
     const bool held = onPicture || (viewerTakesPointer_ && onViewer);
     if (!held) {
         // Off both: where the pointer is, or where it went on leaving the X server's windows.
-        Seen(at);
+        // Through XWayland that place is only the X server's belief, which changes without the
+        // pointer moving as windows come up under it: it is noted as no place of the pointer's,
+        // so that the next place on the picture is no move from it.
+        if (truth_ == PointerTruth::Always) Seen(at);
         onPicture_ = false;
         onViewer_ = false;
         return Away();

@@ -290,6 +290,17 @@ TEST(ViewerHover, OpensOnlyOnARealEntryAndClosesOnEveryRealExit) {
           {E::Check, q, true, Keep},
           {E::Check, p, true, Open}},
          PointerTruth::LastSeen},
+        // The X server's idea of the pointer jumps onto the picture as the window comes up
+        // under the resting pointer: no move, so no viewer until the pointer really moves.
+        {"XWayland: the window comes up under a pointer the X server believed off the picture",
+         true,
+         std::nullopt,
+         {{E::Check, far, false, Close},
+          {E::Check, p, true, Keep},
+          {E::Enter, p, false, Keep},
+          {E::Check, p, true, Keep},
+          {E::Move, q, false, Open}},
+         PointerTruth::LastSeen},
         {"XWayland: the place on the viewer lying over the chart keeps it open",
          true,
          std::nullopt,

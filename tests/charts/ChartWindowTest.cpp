@@ -450,7 +450,11 @@ TEST_F(ChartWindowTest, ThroughXWaylandAPlaceOffThePictureClosesTheViewerWhateve
     EXPECT_EQ(chart.Viewer(), nullptr);
 
     // Back on the picture, then gone without a leave: the place stays where it was last seen.
-    QCoreApplication::sendEvent(chart.Image1, &enter);
+    // (Through XWayland the place it left by is no place of the pointer's: back on the picture
+    // at that very place would be the X server's old belief, not a move.)
+    QEnterEvent back(QPointF(2, 30), QPointF(2, 30),
+                     QPointF(chart.Image1->mapToGlobal(QPoint(2, 30))));
+    QCoreApplication::sendEvent(chart.Image1, &back);
     ASSERT_NE(chart.Viewer(), nullptr);
     pointer = chart.Image1->mapToGlobal(QPoint(2, 30));
     chart.HoverCheck();
