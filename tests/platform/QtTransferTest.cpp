@@ -54,6 +54,40 @@ TEST_F(QtTransferTest, FollowsAFewRedirectsWithinTheWeb) {
     EXPECT_EQ(transfer_.FetchText(server_.Url("/old")), "moved here");
 }
 
+struct FramingCase {
+    const char* name;
+    QByteArray answer;  // all the server sends before it closes the connection
+};
+
+void PrintTo(const FramingCase& framing, std::ostream* out) { *out << framing.name; }
+
+class QtTransferFramingTest : public QtTransferTest,
+                              public ::testing::WithParamInterface<FramingCase> {};
+
+TEST_P(QtTransferFramingTest, GivesTheBodyHoweverItsEndIsMarked) {
+    const QByteArray answer = GetParam().answer;
+    server_.On("/framed", [answer](QTcpSocket& socket, const QByteArray&) {
+        socket.write(answer);
+        socket.disconnectFromHost();
+    });
+    EXPECT_EQ(transfer_.FetchText(server_.Url("/framed")), "price 12,50");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framings, QtTransferFramingTest,
+    ::testing::Values(
+        FramingCase{"Length", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nprice 12,50"},
+        FramingCase{"LengthWithMoreAfterIt",
+                    "HTTP/1.1 200 OK\r\ncontent-length: 11\r\n\r\nprice 12,50 and more"},
+        FramingCase{"Closed", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nprice 12,50"},
+        FramingCase{"Chunked",
+                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                    "6\r\nprice \r\n5;name=value\r\n12,50\r\n0\r\nX-Trailer: 1\r\n\r\n"},
+        FramingCase{"AfterAnInterimAnswer",
+                    "HTTP/1.1 100 Continue\r\n\r\n"
+                    "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nprice 12,50"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(QtTransferTest, BodyOfExactlyTheCapArrives) {
     server_.On("/full", LoopbackHttpServer::Answer(QByteArray(kSmallCap, 'a')));
     EXPECT_EQ(transfer_.FetchBytes(server_.Url("/full")).size(), std::size_t(kSmallCap));
@@ -113,6 +147,10 @@ TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytes) {
         socket.write("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nonly part");
         socket.disconnectFromHost();
     });
+    server_.On("/cut-chunks", [](QTcpSocket& socket, const QByteArray&) {
+        socket.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nonly part\r\n");
+        socket.disconnectFromHost();
+    });
 
     std::string url = GetParam().path;
     if (url.find(':') == std::string::npos) url = server_.Url(GetParam().path);
@@ -149,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"BodyOverCap", "/big-unannounced", "cap"},
                       // The server never stops sending: only the deadline ends this one.
                       FailureCase{"ServerDribblesPastTheLimit", "/slow", "time limit"},
-                      FailureCase{"ConnectionCutShort", "/cut", "reset"}),
+                      FailureCase{"ConnectionCutShort", "/cut", "reset"},
+                      FailureCase{"ChunkedBodyCutShort", "/cut-chunks", "reset"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WireCase {

@@ -30,17 +30,21 @@ struct FloodCase {
 
 void PrintTo(const FloodCase& flood, std::ostream* out) { *out << flood.name; }
 
-class TransferMemoryTest : public ::testing::TestWithParam<FloodCase> {};
+class TransferMemoryTest : public ::testing::TestWithParam<FloodCase> {
+  protected:
+    // The transfer runs in a child process of its own, so that the heap it holds is the
+    // transfer's alone: neither the server nor the test framework counts. The heap figure is the
+    // allocator's count of bytes in use, which neither the machine's load nor the sanitizer
+    // moves.
+    void ExpectTheFloodBounded(const QStringList& probeArguments);
+};
 
-// The transfer runs in a child process of its own, so that the heap it holds is the transfer's
-// alone: neither the server nor the test framework counts. The heap figure is the allocator's
-// count of bytes in use, which neither the machine's load nor the sanitizer moves.
-TEST_P(TransferMemoryTest, AFloodEndsTheRequestHoldingNoMoreHeapThanTheCapAllows) {
+void TransferMemoryTest::ExpectTheFloodBounded(const QStringList& probeArguments) {
     FloodServer server(GetParam().framing, kFloodBytes);
     QProcess probe;
     probe.setProcessChannelMode(QProcess::SeparateChannels);
     probe.start(QCoreApplication::applicationFilePath(),
-                QStringList{"--fetch", QString::fromStdString(server.Url())} +
+                QStringList{"--fetch", QString::fromStdString(server.Url())} + probeArguments +
                     testing::extraProbeArguments);
     // Only a safety net: a probe ends within the transfer's time limit and a second.
     ASSERT_TRUE(probe.waitForFinished(5 * 60 * 1000));
@@ -61,6 +65,18 @@ TEST_P(TransferMemoryTest, AFloodEndsTheRequestHoldingNoMoreHeapThanTheCapAllows
         EXPECT_EQ(bytes, 0u);
     }
     EXPECT_LT(server.Sent(), kFloodBytes) << "the server was not stopped";
+}
+
+TEST_P(TransferMemoryTest, AFloodEndsTheRequestHoldingNoMoreHeapThanTheCapAllows) {
+    ExpectTheFloodBounded({});
+}
+
+// A starved user-interface thread takes nothing from the connection for a while: when the
+// request has just been made, and again in the middle of the body. Whatever reads the connection
+// meanwhile must stop at its small buffer, or the flood piles up before the thread can see the
+// cap pass. The hold only sets the order of things; the bound does not depend on its length.
+TEST_P(TransferMemoryTest, AFloodStaysBoundedWhileTheInterfaceThreadStandsStill) {
+    ExpectTheFloodBounded({"--hold-interface", "1000"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,11 +7,20 @@
 // thread handles (each piece of a body comes as one) and once more at the end. Unlike resident
 // memory it does not count what the allocator keeps for reuse, nor what AddressSanitizer holds
 // back or maps for itself, so neither the sanitizer nor how fast the reader runs moves it.
+//
+// With "--hold-interface <ms>" the probe's thread, the one the transfer runs on, stands still
+// for that long twice, as a starved user-interface thread would: at the first event a network
+// object (a reply or a socket) receives, when the request has just been made, and again once a
+// body has begun to come in. Meanwhile nothing of the transfer runs on that thread, and what the
+// network layer reads goes on only if something other than that thread reads.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <QAbstractSocket>
 #include <QCoreApplication>
+#include <QNetworkReply>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -42,9 +51,11 @@ long HeldBytes() {
 }
 
 // Keeps the most heap held, read before every event of the thread it lives in.
+// Keeps the most heap held, read before every event of the thread it lives in; holds that
+// thread still where the probe was told to.
 class HeldPeak : public QObject {
   public:
-    HeldPeak() : peak_(HeldBytes()) {}
+    explicit HeldPeak(unsigned long holdMs) : start_(HeldBytes()), peak_(start_), holdMs_(holdMs) {}
     long Sample() {
         peak_ = std::max(peak_, HeldBytes());
         return peak_;
@@ -52,20 +63,44 @@ class HeldPeak : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        Sample();
+        const long held = HeldBytes();
+        peak_ = std::max(peak_, held);
+        if (holdMs_ > 0) {
+            const bool network = qobject_cast<QNetworkReply*>(watched) != nullptr ||
+                                 qobject_cast<QAbstractSocket*>(watched) != nullptr;
+            if (network && !heldAtStart_) {
+                heldAtStart_ = true;
+                Hold();
+            } else if (heldAtStart_ && !heldInBody_ && held - start_ > kBodyComing) {
+                heldInBody_ = true;
+                Hold();
+            }
+        }
         return QObject::eventFilter(watched, event);
     }
 
   private:
+    // More heap than the transfer's own small state: a body is coming in.
+    static constexpr long kBodyComing = 1024 * 1024;
+
+    void Hold() {
+        QThread::msleep(holdMs_);
+        Sample();
+    }
+
+    long start_;
     long peak_;
+    unsigned long holdMs_;
+    bool heldAtStart_ = false;
+    bool heldInBody_ = false;
 };
 
-int Probe(int argc, char** argv, const char* address, qint64 bodyCap) {
+int Probe(int argc, char** argv, const char* address, qint64 bodyCap, unsigned long holdMs) {
     QCoreApplication app(argc, argv);
     quotelark::QtTransfer transfer(
         std::chrono::seconds(quotelark::Transfer::kRequestTimeoutSeconds), bodyCap);
     const long before = HeldBytes();
-    HeldPeak peak;
+    HeldPeak peak(holdMs);
     app.installEventFilter(&peak);
     const auto bytes = transfer.FetchBytes(address);
     // A connection kept open after the answer must not go on filling memory either.
@@ -81,10 +116,14 @@ int Probe(int argc, char** argv, const char* address, qint64 bodyCap) {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--fetch") == 0) {
         qint64 bodyCap = quotelark::QtTransfer::kDefaultBodyCap;
-        if (argc == 5 && std::strcmp(argv[3], "--body-cap") == 0) {
-            bodyCap = std::strtoll(argv[4], nullptr, 10);
+        unsigned long holdMs = 0;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            if (std::strcmp(argv[i], "--body-cap") == 0)
+                bodyCap = std::strtoll(argv[i + 1], nullptr, 10);
+            if (std::strcmp(argv[i], "--hold-interface") == 0)
+                holdMs = std::strtoul(argv[i + 1], nullptr, 10);
         }
-        return Probe(argc, argv, argv[2], bodyCap);
+        return Probe(argc, argv, argv[2], bodyCap, holdMs);
     }
     testing::InitGoogleTest(&argc, argv);
     // "--body-cap N" gives the probes a cap other than the program's, to show that the memory

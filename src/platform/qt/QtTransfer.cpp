@@ -2,12 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/WireUrl.h"
@@ -17,44 +19,272 @@ namespace quotelark {
 
 namespace {
 
-// How much of a body Qt may hold before the transfer has taken it. Qt's network thread stops
-// reading from the connection while this much waits, so a server sending faster than the body
-// is taken cannot fill memory.
+// How much of an answer the connection's socket may hold before the transfer has taken it. The
+// socket stops reading from the system once this much waits, and only this thread reads it, so a
+// server sending faster than the body is taken cannot fill memory whatever the scheduling.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
+// An answer's head (status line and header fields) and one line of a chunked body's framing may
+// be no longer than these.
+constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+constexpr qsizetype kMaxFramingLineBytes = 1024;
 
 bool IsWebScheme(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return (scheme == "http" || scheme == "https") && !url.host().isEmpty();
 }
 
-// An answer with an HTTP error status still has a body, and the callers use whatever body
-// comes back. Failures of the transfer itself (no answer, a broken or aborted one) have none.
-bool AnswerArrived(const QNetworkReply& reply) {
-    const auto error = reply.error();
-    if (error == QNetworkReply::NoError) return true;
-    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
-    const int code = static_cast<int>(error);
-    const bool contentError = code >= 201 && code <= 299;
-    const bool serverError = code >= 401 && code <= 499;
-    return contentError || serverError || error == QNetworkReply::ProtocolInvalidOperationError;
-}
-
-// Why a request that got no usable answer failed: a connection closed or reset before the
-// answer was complete, or one that could not be made at all.
-QString NetworkReason(const QNetworkReply& reply, int status) {
-    const bool cut = reply.error() == QNetworkReply::RemoteHostClosedError || status != 0;
-    return (cut ? QStringLiteral("reset: ") : QStringLiteral("connection: ")) + reply.errorString();
-}
-
 QString Address(const QUrl& url) { return QString::fromUtf8(url.toEncoded()); }
+
+// The head of an answer, as far as the transfer uses it.
+struct Head {
+    int status = 0;
+    qint64 length = -1;  // the announced Content-Length; -1 when none
+    bool chunked = false;
+    QByteArray location;  // the Location field, empty when none
+};
+
+// Reads a head ("HTTP/1.x NNN reason" and the header fields, without the empty line that ends
+// it). Nothing when it is not an HTTP answer's head.
+std::optional<Head> ParseHead(const QByteArray& text) {
+    const QList<QByteArray> lines = text.split('\n');
+    const QByteArray statusLine = lines.value(0).trimmed();
+    const QList<QByteArray> words = statusLine.split(' ');
+    if (words.size() < 2 || !words[0].startsWith("HTTP/1.") || words[1].size() != 3) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    Head head;
+    head.status = words[1].toInt(&ok);
+    if (!ok || head.status < 100) return std::nullopt;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) {
+            if (line.isEmpty()) continue;
+            return std::nullopt;
+        }
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            const qint64 length = value.toLongLong(&ok);
+            if (!ok || length < 0 || (head.length >= 0 && head.length != length)) {
+                return std::nullopt;
+            }
+            head.length = length;
+        } else if (name == "transfer-encoding") {
+            head.chunked = value.toLower().split(',').constLast().trimmed() == "chunked";
+        } else if (name == "location") {
+            head.location = value;
+        }
+    }
+    return head;
+}
+
+// One GET over a connection of its own, read as it comes on the calling thread. It tells what
+// happens through the handlers below; after `failed` or `complete` it says nothing more.
+class Exchange {
+  public:
+    // The head has come; false when the request has failed on it.
+    std::function<bool(const Head&)> onHead;
+    // A piece of the body has come; false when the request has failed on it.
+    std::function<bool(QByteArray)> onBody;
+    // The whole answer has come.
+    std::function<void()> onComplete;
+    // The request failed: whether the connection broke after it was made, and what the socket
+    // or the framing says.
+    std::function<void(bool cut, const QString& detail)> onFailed;
+
+    explicit Exchange(const QUrl& url) : url_(url), secure_(url.scheme().toLower() == "https") {
+        if (secure_) {
+            auto tls = std::make_unique<QSslSocket>();
+            QObject::connect(tls.get(), &QSslSocket::encrypted, [this] { SendRequest(); });
+            socket_ = std::move(tls);
+        } else {
+            socket_ = std::make_unique<QTcpSocket>();
+            QObject::connect(socket_.get(), &QAbstractSocket::connected, [this] { SendRequest(); });
+        }
+        // Set before the connection is made: from its first byte on, the answer waits in a
+        // buffer of this size until this thread takes it.
+        socket_->setReadBufferSize(kReadBufferBytes);
+        QObject::connect(socket_.get(), &QAbstractSocket::readyRead, [this] { Read(); });
+        QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred,
+                         [this](QAbstractSocket::SocketError error) { Broken(error); });
+        QObject::connect(socket_.get(), &QAbstractSocket::disconnected,
+                         [this] { Broken(QAbstractSocket::RemoteHostClosedError); });
+    }
+    // Makes the connection and sends the request; the handlers are set by then.
+    void Start() {
+        if (secure_) {
+            static_cast<QSslSocket*>(socket_.get())
+                ->connectToHostEncrypted(url_.host(), quint16(url_.port(443)));
+        } else {
+            socket_->connectToHost(url_.host(), quint16(url_.port(80)));
+        }
+    }
+    ~Exchange() {
+        done_ = true;
+        socket_->disconnect();
+        socket_->abort();
+    }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    // Ends the exchange without another word from it.
+    void Stop() {
+        done_ = true;
+        socket_->abort();
+    }
+
+  private:
+    enum class Stage { Head, Length, ChunkSize, ChunkData, ChunkEnd, Trailer, UntilClosed };
+
+    void SendRequest() {
+        QByteArray target =
+            url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        if (!target.startsWith('/')) target.prepend('/');
+        // The body is asked for as it stands. Offered compression, a server may squeeze the few
+        // kilobytes of a quote page at its highest setting, which costs it far more time than
+        // the bytes would take to arrive; charts are GIF pictures, compressed already.
+        socket_->write("GET " + target + " HTTP/1.1\r\nHost: " +
+                       url_.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1() +
+                       "\r\nUser-Agent: Mozilla/5.0\r\nAccept: */*\r\n"
+                       "Accept-Encoding: identity\r\nConnection: close\r\n\r\n");
+    }
+
+    void Read() {
+        while (!done_ && socket_->bytesAvailable() > 0) {
+            pending_ += socket_->read(kReadBufferBytes);
+            if (!Parse()) return;
+        }
+    }
+
+    // Takes what it can of the bytes that have come; false once the exchange has ended.
+    bool Parse() {
+        while (!done_) {
+            switch (stage_) {
+                case Stage::Head: {
+                    const qsizetype end = pending_.indexOf("\r\n\r\n");
+                    if (end < 0) {
+                        if (pending_.size() > kMaxHeadBytes) return Fail(true, "an overlong head");
+                        return true;
+                    }
+                    const std::optional<Head> head = ParseHead(pending_.left(end));
+                    pending_.remove(0, end + 4);
+                    if (!head) return Fail(true, "not an HTTP answer");
+                    if (head->status < 200) break;  // an interim answer; the real one follows
+                    answered_ = true;
+                    if (!onHead(*head)) {
+                        Stop();
+                        return false;
+                    }
+                    remaining_ = head->length;
+                    if (head->status == 204 || head->status == 304 || head->length == 0) {
+                        return Complete();
+                    }
+                    stage_ = head->chunked      ? Stage::ChunkSize
+                             : head->length > 0 ? Stage::Length
+                                                : Stage::UntilClosed;
+                    break;
+                }
+                case Stage::Length:
+                case Stage::ChunkData:
+                case Stage::UntilClosed: {
+                    if (pending_.isEmpty()) return true;
+                    const qsizetype size =
+                        stage_ == Stage::UntilClosed
+                            ? pending_.size()
+                            : qsizetype(qMin<qint64>(remaining_, pending_.size()));
+                    QByteArray piece;
+                    if (size == pending_.size()) {
+                        piece = std::exchange(pending_, QByteArray());
+                    } else {
+                        piece = pending_.left(size);
+                        pending_.remove(0, size);
+                    }
+                    if (!onBody(std::move(piece))) {
+                        Stop();
+                        return false;
+                    }
+                    if (stage_ == Stage::UntilClosed) break;
+                    remaining_ -= size;
+                    if (remaining_ > 0) break;
+                    if (stage_ == Stage::Length) return Complete();
+                    stage_ = Stage::ChunkEnd;
+                    break;
+                }
+                case Stage::ChunkSize:
+                case Stage::ChunkEnd:
+                case Stage::Trailer: {
+                    const qsizetype end = pending_.indexOf("\r\n");
+                    if (end < 0) {
+                        if (pending_.size() > kMaxFramingLineBytes) {
+                            return Fail(true, "an overlong line in a chunked body");
+                        }
+                        return true;
+                    }
+                    const QByteArray line = pending_.left(end);
+                    pending_.remove(0, end + 2);
+                    if (stage_ == Stage::ChunkEnd) {
+                        if (!line.isEmpty()) return Fail(true, "a chunk longer than announced");
+                        stage_ = Stage::ChunkSize;
+                    } else if (stage_ == Stage::Trailer) {
+                        if (line.isEmpty()) return Complete();
+                    } else {
+                        bool ok = false;
+                        const qsizetype extension = line.indexOf(';');
+                        const QByteArray digits =
+                            (extension < 0 ? line : line.left(extension)).trimmed();
+                        remaining_ = digits.toLongLong(&ok, 16);
+                        if (!ok || digits.isEmpty() || remaining_ < 0) {
+                            return Fail(true, "a chunk of no readable size");
+                        }
+                        stage_ = remaining_ == 0 ? Stage::Trailer : Stage::ChunkData;
+                    }
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+    void Broken(QAbstractSocket::SocketError error) {
+        if (done_) return;
+        // What the system had already handed over is read first: it may complete the answer.
+        Read();
+        if (done_) return;
+        if (error == QAbstractSocket::RemoteHostClosedError && stage_ == Stage::UntilClosed) {
+            Complete();
+            return;
+        }
+        const bool cut = error == QAbstractSocket::RemoteHostClosedError || answered_;
+        Fail(cut, socket_->errorString());
+    }
+
+    bool Complete() {
+        done_ = true;
+        onComplete();
+        return false;
+    }
+    bool Fail(bool cut, const QString& detail) {
+        done_ = true;
+        onFailed(cut, detail);
+        return false;
+    }
+
+    QUrl url_;
+    bool secure_;
+    std::unique_ptr<QTcpSocket> socket_;
+    QByteArray pending_;  // bytes read from the socket and not yet taken apart
+    Stage stage_ = Stage::Head;
+    qint64 remaining_ = 0;  // bytes of the body or of the current chunk still to come
+    bool answered_ = false;
+    bool done_ = false;
+};
 
 }  // namespace
 
 QtTransfer::QtTransfer(std::chrono::milliseconds timeout, qint64 bodyCap)
-    : timeout_(timeout), bodyCap_(bodyCap) {
-    // Redirects are followed here, hop by hop, each one checked and made as a fresh request.
-    manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+    : timeout_(timeout), bodyCap_(bodyCap) {}
 
 std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     QElapsedTimer elapsed;
@@ -72,20 +302,20 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     }
 
     QEventLoop loop;
-    QNetworkReply* reply = nullptr;
-    // Replies left behind by redirects. Each is out of its own signals once the wait has ended,
-    // and goes then.
-    std::vector<std::unique_ptr<QNetworkReply>> earlier;
+    std::unique_ptr<Exchange> exchange;
+    // Exchanges left behind by redirects. Each may be inside its own handlers when it is
+    // replaced, and goes once the wait has ended.
+    std::vector<std::unique_ptr<Exchange>> earlier;
     // The body as it came, piece by piece: a growing array would be copied as it grew, holding
     // two copies near the cap. The pieces are joined once the answer is complete.
     std::vector<QByteArray> pieces;
     qint64 bodySize = 0;
     qint64 received = 0;    // bytes of the current answer's body, those beyond the cap included
     int status = 0;         // the current answer's HTTP status; 0 before its head has come
+    QByteArray location;    // the current answer's Location field
     QString failure;        // why the request failed; empty while it has not
     bool complete = false;  // a whole answer came: nothing that comes after it is a failure
     int redirects = 0;
-    // The reply is aborted once the wait has ended, never from inside one of its own signals.
     // The time limit may fall due in the same pass of the loop as the answer's end: the first
     // of the two decides.
     auto fail = [&](const QString& reason) {
@@ -99,12 +329,9 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
             .arg(size)
             .arg(bodyCap_);
     };
-    // Takes what has come of an answer's body; false when the body has gone past the cap, and
-    // the request has failed.
-    auto take = [&](QNetworkReply* answer) {
-        QByteArray piece = answer->readAll();
-        // readAll leaves room for a further read in the array it returns, often as much again
-        // as it read: kept as it comes, the body would hold about twice the bytes it counts.
+    // Takes a piece of an answer's body; false when the body has gone past the cap, and the
+    // request has failed.
+    auto take = [&](QByteArray piece) {
         piece.squeeze();
         received += piece.size();
         if (bodySize + piece.size() > bodyCap_) {
@@ -116,14 +343,10 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
         return true;
     };
     std::function<void()> start;
-    // Each handler is given the reply it belongs to, never the variable that a redirect sets
-    // to the next one.
-    auto onFinished = [&](QNetworkReply* answer) {
+    auto onComplete = [&] {
         if (!failure.isEmpty()) return;
-        status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QVariant target = answer->attribute(QNetworkRequest::RedirectionTargetAttribute);
-        if (status >= 300 && status < 400 && target.isValid()) {
-            const QUrl next = answer->url().resolved(target.toUrl());
+        if (status >= 300 && status < 400 && !location.isEmpty()) {
+            const QUrl next = url.resolved(QUrl::fromEncoded(location));
             if (++redirects > kMaxRedirects) {
                 fail(QStringLiteral("refused redirect: more than %1 redirects").arg(kMaxRedirects));
                 return;
@@ -133,16 +356,8 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
                          .arg(next.toString()));
                 return;
             }
-            answer->disconnect(&loop);
-            earlier.emplace_back(answer);
-            reply = nullptr;
             url = next;
             start();
-            return;
-        }
-        if (!take(answer)) return;
-        if (!AnswerArrived(*answer)) {
-            fail(NetworkReason(*answer, status));
             return;
         }
         complete = true;
@@ -153,27 +368,27 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
         bodySize = 0;
         received = 0;
         status = 0;
-        QNetworkRequest request(url);
-        // The body is asked for as it stands. Offered compression, a server may squeeze the few
-        // kilobytes of a quote page at its highest setting, which costs it far more time than
-        // the bytes would take to arrive; charts are GIF pictures, compressed already.
-        request.setRawHeader("Accept-Encoding", "identity");
-        QNetworkReply* answer = manager_.get(request);
-        reply = answer;
-        answer->setReadBufferSize(kReadBufferBytes);
-        QObject::connect(answer, &QNetworkReply::readyRead, &loop, [&, answer] {
-            if (failure.isEmpty()) take(answer);
-        });
-        QObject::connect(answer, &QNetworkReply::metaDataChanged, &loop, [&, answer] {
-            if (!failure.isEmpty()) return;
-            status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const QVariant length = answer->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > bodyCap_) {
-                fail(capReason(length.toLongLong(), "an announced length"));
+        location.clear();
+        if (exchange) earlier.push_back(std::move(exchange));
+        exchange = std::make_unique<Exchange>(url);
+        exchange->onHead = [&](const Head& head) {
+            if (!failure.isEmpty()) return false;
+            status = head.status;
+            location = head.location;
+            if (head.length > bodyCap_) {
+                fail(capReason(head.length, "an announced length"));
+                return false;
             }
-        });
-        QObject::connect(answer, &QNetworkReply::finished, &loop,
-                         [&, answer] { onFinished(answer); });
+            return true;
+        };
+        exchange->onBody = [&](QByteArray piece) {
+            return failure.isEmpty() && take(std::move(piece));
+        };
+        exchange->onComplete = onComplete;
+        exchange->onFailed = [&](bool cut, const QString& detail) {
+            fail((cut ? QStringLiteral("reset: ") : QStringLiteral("connection: ")) + detail);
+        };
+        exchange->Start();
     };
 
     // The limit holds for the whole request, redirects included, however slowly bytes come.
@@ -184,14 +399,11 @@ std::optional<QByteArray> QtTransfer::Fetch(const std::string& address) {
     });
     deadline.start(timeout_);
     start();
-    loop.exec();
+    if (failure.isEmpty() && !complete) loop.exec();
     deadline.stop();
-    // Out of the replies' own signals by now: they can go at once, before the next request.
-    if (reply != nullptr) {
-        reply->disconnect(&loop);
-        if (!failure.isEmpty()) reply->abort();
-        delete reply;
-    }
+    // Out of the exchanges' own handlers by now: they can go at once, before the next request.
+    if (exchange) exchange->Stop();
+    exchange.reset();
     earlier.clear();
 
     const QString hop = Address(url);

@@ -1,6 +1,5 @@
 #pragma once
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <chrono>
 #include <optional>
 
@@ -8,8 +7,11 @@
 
 namespace quotelark {
 
-// HTTP GET with Qt Network. The call waits in a nested event loop, so the tray, menus and
-// windows keep answering while a request runs.
+// HTTP GET with Qt Network's sockets. The call waits in a nested event loop, so the tray, menus
+// and windows keep answering while a request runs. The answer is read from the connection on this
+// thread alone, through a socket whose read buffer is bounded from before it connects: however
+// the threads are scheduled, no more of a body waits in memory than that buffer and the part the
+// transfer has taken.
 // Safe forms: only http and https addresses are fetched; at most kMaxRedirects redirects are
 // followed, each of them only to http or https; a body larger than the cap fails the transfer
 // as soon as it is exceeded; the whole request, redirects included, ends at the time limit
@@ -32,7 +34,6 @@ class QtTransfer : public Transfer {
 
     std::chrono::milliseconds timeout_;
     qint64 bodyCap_;
-    QNetworkAccessManager manager_;
 };
 
 }  // namespace quotelark
