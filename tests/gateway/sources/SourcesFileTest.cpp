@@ -1,14 +1,12 @@
-// The settings file on disk: where it is looked for, and a file others can read is not used.
+// The settings file on disk: where it is looked for and how it is read (unix/: a file others
+// can read is not used).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "SourcesFile.h"
+#include "SourcesFileOnDisk.h"
 
 namespace quotelark::quoteserver {
 namespace {
@@ -33,23 +31,6 @@ TEST(SourcesFileTest, WhereItIs) {
     }
 }
 
-class SourcesFileOnDisk : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("quotelark-sources-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        path = (folder / "sources.ini").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    void Write(const std::string& text, mode_t mode) {
-        std::ofstream(path) << text;
-        chmod(path.c_str(), mode);
-    }
-    std::filesystem::path folder;
-    std::string path;
-};
-
 TEST_F(SourcesFileOnDisk, APrivateFileIsReadAndItsBadLinesReportedWithoutTheirKeys) {
     Write("[Keys]\ntwelvedata=secret-one\nfinhub=secret-two\n", 0600);
     const LoadedSources loaded = LoadSourcesFile(path, false);
@@ -57,18 +38,6 @@ TEST_F(SourcesFileOnDisk, APrivateFileIsReadAndItsBadLinesReportedWithoutTheirKe
     ASSERT_EQ(loaded.messages.size(), 1u);
     EXPECT_NE(loaded.messages[0].find("line 3"), std::string::npos) << loaded.messages[0];
     EXPECT_EQ(loaded.messages[0].find("secret"), std::string::npos) << loaded.messages[0];
-}
-
-TEST_F(SourcesFileOnDisk, AFileOthersCanReadIsNotUsed) {
-    for (mode_t mode : {0644, 0640, 0604, 0660}) {
-        Write("[Keys]\ntwelvedata=secret-one\n", mode);
-        const LoadedSources loaded = LoadSourcesFile(path, false);
-        EXPECT_TRUE(loaded.settings.keys.empty()) << std::oct << mode;
-        ASSERT_EQ(loaded.messages.size(), 1u);
-        EXPECT_NE(loaded.messages[0].find("not used"), std::string::npos) << loaded.messages[0];
-        EXPECT_NE(loaded.messages[0].find("chmod 600"), std::string::npos) << loaded.messages[0];
-        EXPECT_EQ(loaded.messages[0].find("secret"), std::string::npos) << loaded.messages[0];
-    }
 }
 
 TEST_F(SourcesFileOnDisk, AMissingFileIsSaidOnlyWhenTheUserNamedIt) {
