@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
+// One fixture class for the test programs' files alike: gtest asks that a suite's tests share it.
 namespace quotelark::quoteserver {
-namespace {
 
 class SourcesFileOnDisk : public ::testing::Test {
   protected:
@@ -28,5 +28,4 @@ class SourcesFileOnDisk : public ::testing::Test {
     std::string path;
 };
 
-}  // namespace
 }  // namespace quotelark::quoteserver
