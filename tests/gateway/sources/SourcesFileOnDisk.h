@@ -1,5 +1,5 @@
 #pragma once
-// A settings file of the test's own in a folder of its own, written with the mode given.
+// A settings file of the test's own on disk, written with the permission bits asked for.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+// One fixture class for the test programs' files alike: gtest asks that a suite's tests share it.
 namespace quotelark::quoteserver {
 
 class SourcesFileOnDisk : public ::testing::Test {

@@ -1,9 +1,8 @@
-// The settings file on disk: where it is looked for, read, and its bad lines.
+// The settings file on disk: where it is looked for and how it is read (unix/: a file others
+// can read is not used).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "SourcesFile.h"

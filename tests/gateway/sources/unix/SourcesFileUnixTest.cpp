@@ -1,8 +1,11 @@
-// Where a file's permission bits say who may read it: a settings file others can read is not used.
+// A settings file others can read is not used: the permission bits say so on Unix (on Windows
+// the profile folder's access list shields the file).
 #include <gtest/gtest.h>
 
-#include "../SourcesFileOnDisk.h"
+#include <ios>
+
 #include "SourcesFile.h"
+#include "SourcesFileOnDisk.h"
 
 namespace quotelark::quoteserver {
 namespace {
