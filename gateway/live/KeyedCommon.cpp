@@ -38,6 +38,52 @@ void KeptCloses::Keep(const std::string& share, std::vector<DatedClose> closes) 
     kept_[share] = {now, std::move(closes)};
 }
 
+KeyedSource::KeyedSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
+                         MonotonicClock clock)
+    : http_(http),
+      settings_(std::move(settings)),
+      log_(std::move(log)),
+      pace_(settings_.pace, clock),
+      closes_(std::move(clock)) {
+    settings_.base = keyed::WithoutTrailingSlash(settings_.base);
+}
+
+std::optional<std::vector<DatedClose>> KeyedSource::KeptFor(const std::string& share,
+                                                            bool withHistory) {
+    return withHistory ? closes_.Find(share) : std::nullopt;
+}
+
+std::string KeyedSource::NotAskedNow(bool withHistory, bool closesKept) {
+    return keyed::NotAskedBecause(settings_.key, pace_, withHistory && !closesKept ? 2 : 1,
+                                  settings_.pace);
+}
+
+SourceAnswer KeyedSource::Fail(const std::string& share, const HttpAnswer& failed,
+                               const std::string& url, const std::string& why, bool refused) {
+    keyed::LogFailure(log_, settings_.key, share, url, failed.status, why);
+    SourceAnswer result = keyed::FailedRequest(failed, WithoutKey(why, settings_.key));
+    result.refused = refused;
+    return result;
+}
+
+std::vector<DatedClose> KeyedSource::AskCloses(const std::string& share, const std::string& url,
+                                               Deadline deadline,
+                                               const std::vector<std::string>& headers,
+                                               const ClosesReader& read) {
+    const HttpAnswer answer = http_.Get(url, deadline, headers);
+    if (!answer.completed) {
+        keyed::LogFailure(log_, settings_.key, share, url, 0, answer.error);
+        return {};
+    }
+    KeyedClosesReading reading = read(answer);
+    if (reading.closes.empty()) {
+        keyed::LogFailure(log_, settings_.key, share, url, answer.status, reading.problem);
+        return {};
+    }
+    closes_.Keep(share, reading.closes);
+    return std::move(reading.closes);
+}
+
 namespace keyed {
 
 std::string WithoutTrailingSlash(std::string base) {

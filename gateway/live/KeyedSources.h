@@ -3,6 +3,7 @@
 // limits. Each takes the key as its service wants it (a header where it takes one), and none
 // writes the key into a log line or an answer's reason.
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "CallPace.h"
 #include "HttpsClient.h"
+#include "KeyedJson.h"
 #include "QuoteSource.h"
 
 namespace quotelark::quoteserver {
@@ -56,24 +58,51 @@ class KeptCloses {
 // The text with every occurrence of the key written as "...", for the log and the page.
 std::string WithoutKey(std::string text, const std::string& key);
 
-// Finnhub: /api/v1/quote for the price, /api/v1/stock/candle for a year of daily closes; the key
-// in the X-Finnhub-Token header. Symbols as the chart source writes them ("VOD.L"). An unknown
-// symbol is answered with a price of 0: that is no price.
-class FinnhubSource : public QuoteSource {
+// What the three keyed sources share: the key, the pace, the closes kept, and the steps around
+// their requests that are the same for each (the failure logged without the key, the closes
+// asked, logged when they fail and kept when they come).
+class KeyedSource : public QuoteSource {
   public:
-    FinnhubSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
-                  MonotonicClock clock = SteadyNow, WallClock wallClock = UnixNow);
-    SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
-                              Deadline deadline) override;
     bool HasKey() const { return !settings_.key.empty(); }
     PaceUse Use() { return pace_.Use(); }
 
-  private:
+  protected:
+    KeyedSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
+                MonotonicClock clock);
+
+    // The closes kept for the share when closes are asked for; nothing otherwise.
+    std::optional<std::vector<DatedClose>> KeptFor(const std::string& share, bool withHistory);
+    // Why the source is not asked now ("" when it may be): no key, or no room in its pace for
+    // the calls it takes (two when the closes must be asked too).
+    std::string NotAskedNow(bool withHistory, bool closesKept);
+    // The failure of an exchange with the share's source, logged; the key removed from both.
+    SourceAnswer Fail(const std::string& share, const HttpAnswer& failed, const std::string& url,
+                      const std::string& why, bool refused = false);
+    // The share's daily closes asked at the address (none, logged, when they cannot be had: the
+    // price still stands without them), kept when they come.
+    using ClosesReader = std::function<KeyedClosesReading(const HttpAnswer& answer)>;
+    std::vector<DatedClose> AskCloses(const std::string& share, const std::string& url,
+                                      Deadline deadline, const std::vector<std::string>& headers,
+                                      const ClosesReader& read);
+
     HttpsClient& http_;
     KeyedSourceSettings settings_;
     FailureLog log_;
     CallPace pace_;
     KeptCloses closes_;
+};
+
+// Finnhub: /api/v1/quote for the price, /api/v1/stock/candle for a year of daily closes; the key
+// in the X-Finnhub-Token header. Symbols as the chart source writes them ("VOD.L"). An unknown
+// symbol is answered with a price of 0: that is no price.
+class FinnhubSource : public KeyedSource {
+  public:
+    FinnhubSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
+                  MonotonicClock clock = SteadyNow, WallClock wallClock = UnixNow);
+    SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
+                              Deadline deadline) override;
+
+  private:
     WallClock wallClock_;
 };
 
@@ -81,21 +110,12 @@ class FinnhubSource : public QuoteSource {
 // Authorization header ("apikey KEY"). A share outside the US is asked on its exchange
 // (TwelveDataMic). Errors come as {"code":..., "message":..., "status":"error"}, often
 // with status 200.
-class TwelveDataSource : public QuoteSource {
+class TwelveDataSource : public KeyedSource {
   public:
     TwelveDataSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
                      MonotonicClock clock = SteadyNow);
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
-    bool HasKey() const { return !settings_.key.empty(); }
-    PaceUse Use() { return pace_.Use(); }
-
-  private:
-    HttpsClient& http_;
-    KeyedSourceSettings settings_;
-    FailureLog log_;
-    CallPace pace_;
-    KeptCloses closes_;
 };
 
 // The market identifier code (ISO 10383) of the exchange a share is asked on ("GB" gives
@@ -106,21 +126,12 @@ std::optional<std::string> TwelveDataMic(const std::string& country, const std::
 // Alpha Vantage: /query?function=GLOBAL_QUOTE for the price and TIME_SERIES_DAILY for the last
 // hundred closes; the key only in the query (apikey=), so its addresses are never logged whole.
 // Its limits are met with a 200 and {"Note": ...} or {"Information": ...}.
-class AlphaVantageSource : public QuoteSource {
+class AlphaVantageSource : public KeyedSource {
   public:
     AlphaVantageSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
                        MonotonicClock clock = SteadyNow);
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
-    bool HasKey() const { return !settings_.key.empty(); }
-    PaceUse Use() { return pace_.Use(); }
-
-  private:
-    HttpsClient& http_;
-    KeyedSourceSettings settings_;
-    FailureLog log_;
-    CallPace pace_;
-    KeptCloses closes_;
 };
 
 // Alpha Vantage's symbol of a share: the code in capitals with the suffix of its market

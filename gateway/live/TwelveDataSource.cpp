@@ -38,13 +38,7 @@ std::optional<std::string> TwelveDataMic(const std::string& country, const std::
 
 TwelveDataSource::TwelveDataSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
                                    MonotonicClock clock)
-    : http_(http),
-      settings_(std::move(settings)),
-      log_(std::move(log)),
-      pace_(settings_.pace, clock),
-      closes_(std::move(clock)) {
-    settings_.base = WithoutTrailingSlash(settings_.base);
-}
+    : KeyedSource(http, std::move(settings), std::move(log), std::move(clock)) {}
 
 SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                             Deadline deadline) {
@@ -52,27 +46,17 @@ SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool with
     const std::optional<std::string> mic = TwelveDataMic(symbol.country, symbol.code);
     if (!mic || symbol.code.empty()) return SourceAnswer::Failed("no such market known");
     // Closes kept from an earlier answer spare the second call.
-    const std::optional<std::vector<DatedClose>> kept =
-        withHistory ? closes_.Find(name) : std::nullopt;
-    if (std::string why =
-            NotAskedBecause(settings_.key, pace_, withHistory && !kept ? 2 : 1, settings_.pace);
-        !why.empty()) {
+    const std::optional<std::vector<DatedClose>> kept = KeptFor(name, withHistory);
+    if (std::string why = NotAskedNow(withHistory, kept.has_value()); !why.empty()) {
         return SourceAnswer::Failed(why);
     }
     const std::vector<std::string> headers = {"Authorization: apikey " + settings_.key};
     const std::string which = "symbol=" + HttpsClient::Escape(UpperCase(symbol.code)) +
                               (mic->empty() ? "" : "&mic_code=" + *mic);
 
-    auto fail = [&](const HttpAnswer& failed, const std::string& url, const std::string& why,
-                    bool refused = false) {
-        LogFailure(log_, settings_.key, name, url, failed.status, why);
-        SourceAnswer result = FailedRequest(failed, WithoutKey(why, settings_.key));
-        result.refused = refused;
-        return result;
-    };
     const std::string quoteUrl = settings_.base + "/quote?" + which;
     const HttpAnswer answer = http_.Get(quoteUrl, deadline, headers);
-    if (!answer.completed) return fail(answer, quoteUrl, answer.error);
+    if (!answer.completed) return Fail(name, answer, quoteUrl, answer.error);
     // Its errors come in the body, often with status 200.
     KeyedQuoteReading reading = ReadTwelveDataQuote(answer.body);
     if (reading.kind == KeyedQuoteReading::Kind::NotFound) {
@@ -80,12 +64,12 @@ SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool with
         return SourceAnswer::NotFound(WithoutKey(reading.problem, settings_.key));
     }
     if (reading.kind != KeyedQuoteReading::Kind::Price) {
-        return fail(answer, quoteUrl, reading.problem,
+        return Fail(name, answer, quoteUrl, reading.problem,
                     reading.kind == KeyedQuoteReading::Kind::Refused || answer.status == 401 ||
                         answer.status == 429);
     }
     if (answer.status != 200) {
-        return fail(answer, quoteUrl,
+        return Fail(name, answer, quoteUrl,
                     "not a success (status " + std::to_string(answer.status) + ")",
                     answer.status == 401 || answer.status == 429);
     }
@@ -95,18 +79,10 @@ SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool with
     } else if (withHistory) {
         const std::string seriesUrl = settings_.base + "/time_series?" + which +
                                       "&interval=1day&outputsize=" + std::to_string(kYearOfDays);
-        const HttpAnswer series = http_.Get(seriesUrl, deadline, headers);
-        // Without closes the price still stands.
-        if (!series.completed) {
-            LogFailure(log_, settings_.key, name, seriesUrl, 0, series.error);
-        } else if (KeyedClosesReading closes = ReadTwelveDataSeries(series.body);
-                   closes.closes.empty()) {
-            LogFailure(log_, settings_.key, name, seriesUrl, series.status, closes.problem);
-        } else {
-            quote.closes = std::move(closes.closes);
-        }
+        quote.closes = AskCloses(name, seriesUrl, deadline, headers, [](const HttpAnswer& series) {
+            return ReadTwelveDataSeries(series.body);
+        });
     }
-    if (withHistory && !kept && !quote.closes.empty()) closes_.Keep(name, quote.closes);
     return SourceAnswer::Found(std::move(quote));
 }
 

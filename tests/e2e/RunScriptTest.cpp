@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -154,6 +155,26 @@ bool CheckEnded(DesktopSession& session) {
     return session.WaitFor([&] { return script == 0 || HelpersOf(script) == 0; }, 30s);
 }
 
+// Waits for the program's four icons, with a tip that 'shown' accepts, or for the script to end
+// first (what follows says what it did); the tips when neither came.
+::testing::AssertionResult IconsShow(DesktopSession& session, const std::function<bool()>& shown) {
+    if (session.WaitFor(
+            [&] { return !session.ProgramRunning() || (session.ItemCount() == 4 && shown()); },
+            60s)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << Tips(session).toStdString();
+}
+
+// Starts the script and waits for its program's icons, as IconsShow does.
+::testing::AssertionResult ScriptShowsIcons(DesktopSession& session, const Run& run,
+                                            const std::function<bool()>& shown) {
+    if (!StartScript(session, run)) {
+        return ::testing::AssertionFailure() << session.Error().toStdString();
+    }
+    return IconsShow(session, shown);
+}
+
 // Exit from the first icon's menu: the program ends, and then the script, with code 0.
 void ExitThroughTheMenu(DesktopSession& session) {
     PickFromMenu(session, 0, {"Up", "Return"});
@@ -181,13 +202,7 @@ TEST(RunScriptTest, WithoutANetworkTheScriptSaysSoOnceAndNamesSimulate) {
     std::printf("the hint came %lld ms after the script started\n",
                 static_cast<long long>(sinceStart.elapsed()));
     const QString failed = "Last Update:  Cannot find share value";
-    ASSERT_TRUE(session.WaitFor(
-        [&] {
-            return !session.ProgramRunning() ||
-                   (session.ItemCount() == 4 && session.Tip(0).startsWith(failed));
-        },
-        60s))
-        << Tips(session).toStdString();
+    ASSERT_TRUE(IconsShow(session, [&] { return session.Tip(0).startsWith(failed); }));
     ASSERT_TRUE(CheckEnded(session));
     EXPECT_EQ(Output(session).count(kOfflineHint), 1) << Output(session).toStdString();
     EXPECT_TRUE(Output(session).contains("Created a sample share list"));
@@ -205,15 +220,8 @@ TEST(RunScriptTest, WithSourcesThatAnswerTheScriptSaysNothingOfANetwork) {
     DesktopSession session;
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
     const int port = UnusedPort();
-    ASSERT_TRUE(StartScript(session, {"", QString::fromStdString(fake.Base()), port}))
-        << session.Error().toStdString();
-    ASSERT_TRUE(session.WaitFor(
-        [&] {
-            return !session.ProgramRunning() ||
-                   (session.ItemCount() == 4 && session.Tip(1).startsWith("72.46 - (VOD)"));
-        },
-        60s))
-        << Tips(session).toStdString();
+    ASSERT_TRUE(ScriptShowsIcons(session, {"", QString::fromStdString(fake.Base()), port},
+                                 [&] { return session.Tip(1).startsWith("72.46 - (VOD)"); }));
     EXPECT_TRUE(session.Tip(0).startsWith("231.40 - (AAPL) - Updated "))
         << Tips(session).toStdString();
     ASSERT_TRUE(CheckEnded(session));
@@ -231,14 +239,8 @@ TEST(RunScriptTest, SimulatedPricesAndTheScriptsEndEndsAll) {
     DesktopSession session;
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
     const int port = UnusedPort();
-    ASSERT_TRUE(StartScript(session, {"--simulate", "", port})) << session.Error().toStdString();
-    ASSERT_TRUE(session.WaitFor(
-        [&] {
-            return !session.ProgramRunning() ||
-                   (session.ItemCount() == 4 && session.Tip(0).contains("(LARK) - Updated "));
-        },
-        60s))
-        << Tips(session).toStdString();
+    ASSERT_TRUE(ScriptShowsIcons(session, {"--simulate", "", port},
+                                 [&] { return session.Tip(0).contains("(LARK) - Updated "); }));
     EXPECT_TRUE(Output(session).startsWith(
         "Simulated prices: made up by the local quote server, not real ones."))
         << Output(session).toStdString();
@@ -267,14 +269,8 @@ TEST(RunScriptTest, TheProgramAsksTheGatewayOnThePortTheScriptWasGiven) {
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
     const int port = UnusedPort();
     ASSERT_NE(port, 8642);
-    ASSERT_TRUE(StartScript(session, {"--simulate", "", port})) << session.Error().toStdString();
-    ASSERT_TRUE(session.WaitFor(
-        [&] {
-            return !session.ProgramRunning() ||
-                   (session.ItemCount() == 4 && session.Tip(0).contains(" - (LARK) - Updated "));
-        },
-        60s))
-        << Tips(session).toStdString();
+    ASSERT_TRUE(ScriptShowsIcons(session, {"--simulate", "", port},
+                                 [&] { return session.Tip(0).contains(" - (LARK) - Updated "); }));
     EXPECT_TRUE(Listens(port));
     const QString output = Output(session);
     EXPECT_TRUE(output.contains(
@@ -292,12 +288,8 @@ TEST(RunScriptTest, TheSimulationFoundGoneIsStartedAgainAsTheSimulation) {
     DesktopSession session;
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
     const int port = UnusedPort();
-    ASSERT_TRUE(StartScript(session, {"--simulate", "", port})) << session.Error().toStdString();
     const auto simulated = [&] { return session.Tip(0).contains(" - (LARK) - Updated "); };
-    ASSERT_TRUE(session.WaitFor(
-        [&] { return !session.ProgramRunning() || (session.ItemCount() == 4 && simulated()); },
-        60s))
-        << Tips(session).toStdString();
+    ASSERT_TRUE(ScriptShowsIcons(session, {"--simulate", "", port}, simulated));
     const qint64 script = session.ProgramProcessId();
     const qint64 first = GatewayOfTheRun(script);
     ASSERT_NE(first, 0);
@@ -327,27 +319,14 @@ TEST(RunScriptTest, TheSimulationsListNeverBecomesTheRealList) {
     DesktopSession session;
     ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
     const int port = UnusedPort();
-    ASSERT_TRUE(StartScript(session, {"--simulate", "", port})) << session.Error().toStdString();
-    ASSERT_TRUE(session.WaitFor(
-        [&] {
-            return !session.ProgramRunning() ||
-                   (session.ItemCount() == 4 && session.Tip(0).contains("(LARK) - Updated "));
-        },
-        60s))
-        << Tips(session).toStdString();
+    ASSERT_TRUE(ScriptShowsIcons(session, {"--simulate", "", port},
+                                 [&] { return session.Tip(0).contains("(LARK) - Updated "); }));
     ExitThroughTheMenu(session);
     EXPECT_FALSE(QFile::exists(session.ProgramFolder() + "quotelark.dat"));
     EXPECT_FALSE(QFile::exists(session.UserDataFolder() + "quotelark.dat"));
 
-    ASSERT_TRUE(StartScript(session, {"", QString::fromStdString(fake.Base()), port}))
-        << session.Error().toStdString();
-    ASSERT_TRUE(session.WaitFor(
-        [&] {
-            return !session.ProgramRunning() ||
-                   (session.ItemCount() == 4 && session.Tip(0).startsWith("231.40 - (AAPL)"));
-        },
-        60s))
-        << Tips(session).toStdString();
+    ASSERT_TRUE(ScriptShowsIcons(session, {"", QString::fromStdString(fake.Base()), port},
+                                 [&] { return session.Tip(0).startsWith("231.40 - (AAPL)"); }));
     ExitThroughTheMenu(session);
     QFile list(session.UserDataFolder() + "quotelark.dat");
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
@@ -388,17 +367,10 @@ TEST(RunScriptTest, EveryRunCommandOfTheReadmeWorksAsItIsWritten) {
         DesktopSession session;
         ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
         const int port = UnusedPort();
-        ASSERT_TRUE(StartScript(session, {mode, QString::fromStdString(fake.Base()), port}))
-            << session.Error().toStdString();
         const QString shown =
             mode.isEmpty() ? "231.40 - (AAPL) - Updated " : " - (LARK) - Updated ";
-        ASSERT_TRUE(session.WaitFor(
-            [&] {
-                return !session.ProgramRunning() ||
-                       (session.ItemCount() == 4 && session.Tip(0).contains(shown));
-            },
-            60s))
-            << Tips(session).toStdString();
+        ASSERT_TRUE(ScriptShowsIcons(session, {mode, QString::fromStdString(fake.Base()), port},
+                                     [&] { return session.Tip(0).contains(shown); }));
         ExitThroughTheMenu(session);
         EXPECT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 20s));
     }

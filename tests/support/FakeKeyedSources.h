@@ -142,6 +142,24 @@ class FakeKeyedSources {
                         "text/html");
     }
 
+    // Whether the service is set to answer as usual; otherwise its answer for the mode it is set
+    // to is given: over its limits (the status, where it is not 200, and the JSON it says that
+    // with) or an HTML page.
+    bool InNormalMode(const std::string& service, httplib::Response& res, int overLimitStatus,
+                      const std::string& overLimitJson) {
+        switch (ModeOf(service)) {
+            case Mode::OverLimit:
+                if (overLimitStatus != 200) res.status = overLimitStatus;
+                res.set_content(overLimitJson, "application/json");
+                return false;
+            case Mode::HtmlPage:
+                Html(res);
+                return false;
+            default:
+                return true;
+        }
+    }
+
     bool FinnhubAllowed(const std::string& kind, const httplib::Request& req,
                         httplib::Response& res) {
         Note("finnhub:" + kind, &req);
@@ -150,19 +168,9 @@ class FakeKeyedSources {
             res.set_content(R"({"error":"Invalid API key."})", "application/json");
             return false;
         }
-        switch (ModeOf("finnhub")) {
-            case Mode::OverLimit:
-                res.status = 429;
-                res.set_content(
-                    R"({"error":"API limit reached. Please try again later. Remaining Limit: 0"})",
-                    "application/json");
-                return false;
-            case Mode::HtmlPage:
-                Html(res);
-                return false;
-            default:
-                return true;
-        }
+        return InNormalMode(
+            "finnhub", res, 429,
+            R"({"error":"API limit reached. Please try again later. Remaining Limit: 0"})");
     }
     void FinnhubQuote(const httplib::Request& req, httplib::Response& res) {
         if (!FinnhubAllowed("quote", req, res)) return;
@@ -187,18 +195,9 @@ class FakeKeyedSources {
                 "application/json");
             return false;
         }
-        switch (ModeOf("twelvedata")) {
-            case Mode::OverLimit:
-                res.set_content(
-                    R"({"code":429,"message":"You have run out of API credits for the current minute. 9 API credits were used, with the current limit being 8. Wait for the next minute or consider switching to a higher tier plan at https://twelvedata.com/pricing","status":"error"})",
-                    "application/json");
-                return false;
-            case Mode::HtmlPage:
-                Html(res);
-                return false;
-            default:
-                return true;
-        }
+        return InNormalMode(
+            "twelvedata", res, 200,
+            R"({"code":429,"message":"You have run out of API credits for the current minute. 9 API credits were used, with the current limit being 8. Wait for the next minute or consider switching to a higher tier plan at https://twelvedata.com/pricing","status":"error"})");
     }
     void TwelveQuote(const httplib::Request& req, httplib::Response& res) {
         if (!TwelveAllowed("quote", req, res)) return;
