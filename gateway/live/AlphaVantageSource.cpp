@@ -25,10 +25,6 @@ std::optional<std::string> AlphaVantageSymbol(const std::string& country, const 
     return UpperCase(code) + suffix;
 }
 
-AlphaVantageSource::AlphaVantageSource(HttpsClient& http, KeyedSourceSettings settings,
-                                       FailureLog log, MonotonicClock clock)
-    : KeyedSource(http, std::move(settings), std::move(log), std::move(clock)) {}
-
 SourceAnswer AlphaVantageSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                               Deadline deadline) {
     const std::string name = symbol.Key();

@@ -63,13 +63,12 @@ std::string WithoutKey(std::string text, const std::string& key);
 // asked, logged when they fail and kept when they come).
 class KeyedSource : public QuoteSource {
   public:
+    KeyedSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
+                MonotonicClock clock = SteadyNow);
     bool HasKey() const { return !settings_.key.empty(); }
     PaceUse Use() { return pace_.Use(); }
 
   protected:
-    KeyedSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
-                MonotonicClock clock);
-
     // The closes kept for the share when closes are asked for; nothing otherwise.
     std::optional<std::vector<DatedClose>> KeptFor(const std::string& share, bool withHistory);
     // Why the source is not asked now ("" when it may be): no key, or no room in its pace for
@@ -112,8 +111,7 @@ class FinnhubSource : public KeyedSource {
 // with status 200.
 class TwelveDataSource : public KeyedSource {
   public:
-    TwelveDataSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
-                     MonotonicClock clock = SteadyNow);
+    using KeyedSource::KeyedSource;
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
 };
@@ -128,8 +126,7 @@ std::optional<std::string> TwelveDataMic(const std::string& country, const std::
 // Its limits are met with a 200 and {"Note": ...} or {"Information": ...}.
 class AlphaVantageSource : public KeyedSource {
   public:
-    AlphaVantageSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
-                       MonotonicClock clock = SteadyNow);
+    using KeyedSource::KeyedSource;
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
 };

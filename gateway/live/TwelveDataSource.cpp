@@ -36,10 +36,6 @@ std::optional<std::string> TwelveDataMic(const std::string& country, const std::
     return found->second;
 }
 
-TwelveDataSource::TwelveDataSource(HttpsClient& http, KeyedSourceSettings settings, FailureLog log,
-                                   MonotonicClock clock)
-    : KeyedSource(http, std::move(settings), std::move(log), std::move(clock)) {}
-
 SourceAnswer TwelveDataSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                             Deadline deadline) {
     const std::string name = symbol.Key();
