@@ -71,10 +71,13 @@ fifo="$work/fake-input"
 rm -f -- "$fifo" && mkfifo -- "$fifo"
 prices="$work/prices"
 : >"$prices"
+# The port file of an earlier run goes first: the new one is truncated only once the fake has
+# started, which may come after this script has looked.
+rm -f -- "$work/fake-port"
 python3 "$here/fake_sources.py" "$work/sources.log" "$prices" <"$fifo" >"$work/fake-port" &
 fake_pid=$!
 exec 7>"$fifo"
-wait_until 30 test -s "$work/fake-port" || { echo "The fake sources did not start."; exit 1; }
+wait_until 30 grep -qx '[0-9][0-9]*' "$work/fake-port" || { echo "The fake sources did not start."; exit 1; }
 sources="http://127.0.0.1:$(head -n 1 "$work/fake-port")"
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
