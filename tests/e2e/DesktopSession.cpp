@@ -700,10 +700,17 @@ bool DesktopSession::MenuAboutToShow(int index) {
 }
 
 bool DesktopSession::MenuClicked(int index, int id) {
+    QString error;
+    return MenuClicked(index, id, error);
+}
+
+bool DesktopSession::MenuClicked(int index, int id, QString& error) {
     const QVariantList arguments = {id, QString("clicked"),
                                     QVariant::fromValue(QDBusVariant(QVariant(0))), 0u};
-    return d->watcher &&
-           d->CallMenu(index, "Event", arguments).type() == QDBusMessage::ReplyMessage;
+    if (!d->watcher) return false;
+    const QDBusMessage reply = d->CallMenu(index, "Event", arguments);
+    error = reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : QString();
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 QString DesktopSession::Introspect(int index, const QString& path) {

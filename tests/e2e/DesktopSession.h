@@ -186,6 +186,9 @@ class DesktopSession {
     // chosen (Event "clicked"). True when the program answered without an error.
     bool MenuAboutToShow(int index);
     bool MenuClicked(int index, int id);
+    // The same; error: the D-Bus error's name when the call had no answer (for an entry that
+    // ends the program, whose answer may not leave before the program has ended).
+    bool MenuClicked(int index, int id, QString& error);
     // The introspection data of an object of the item's bus name (its item, "/StatusNotifierItem",
     // or its menu), "" when it cannot be read.
     QString Introspect(int index, const QString& path);

@@ -299,7 +299,11 @@ TEST_F(PublishedMenu, AnIconTheWatcherDropsComesBackInItsPlace) {
 TEST_F(PublishedMenu, ExitChosenInTheMenuEndsTheProgram) {
     StartThree(false);
     WaitLoaded();
-    ASSERT_TRUE(session.MenuClicked(1, kExit));
+    // Exit ends the program at once: its answer to the panel's call may not leave before it has
+    // ended, and the bus then answers that it went without one.
+    QString error;
+    const bool answered = session.MenuClicked(1, kExit, error);
+    ASSERT_TRUE(answered || error == "org.freedesktop.DBus.Error.NoReply") << error.toStdString();
     ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 10s));
     EXPECT_EQ(session.ProgramExitCode(), 0);
     EXPECT_TRUE(session.WaitFor([&] { return session.ItemCount() == 0; }, 10s));
