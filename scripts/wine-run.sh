@@ -12,6 +12,7 @@
 #
 # Wine keeps every QT_* variable of the calling environment from Windows programs and gives
 # them WINEQT_* as QT_* instead: QT_* variables (given here or inherited) are passed that way.
+# The program's Qt log goes to standard error (QT_FORCE_STDERR_LOGGING=1 unless set).
 # Wine's own chatter is off (WINEDEBUG=-all) unless WINEDEBUG is set.
 set -euo pipefail
 
@@ -51,6 +52,11 @@ export_for_windows() {
     *) export "$name=$value" ;;
     esac
 }
+
+# A Windows GUI program's Qt log goes to the debugger (OutputDebugString), which wine prints
+# only with WINEDEBUG=+debugstr, mixed with its own lines. Under wine the program's standard
+# error is this script's, so the log goes there unless the caller says otherwise.
+export QT_FORCE_STDERR_LOGGING="${QT_FORCE_STDERR_LOGGING:-1}"
 
 # What this script inherited: QT_* goes over as WINEQT_*.
 while IFS='=' read -r name _; do
