@@ -89,9 +89,12 @@ printf '%s\r\n' "[Addresses]" "QuoteServerAddress=http://127.0.0.1:$port" \
     >"$program/quotelark.ini"
 printf '%s\r\n' "AAPL,,,999,US,0" "VOD,,,999,GB,0" >"$program/quotelark.dat"
 
+# The program's own log, with what it fetched and why a fetch failed, on its standard error
+# (with no console, a Windows program's log goes to the debugger); wine takes WINEQT_* as QT_*.
+program_log=(WINEQT_FORCE_STDERR_LOGGING=1 "WINEQT_LOGGING_RULES=quotelark.*.debug=true")
 started_at=$(date +%H:%M)
 QUOTELARK_YAHOO_BASE=$sources QUOTELARK_COOKIE_BASE=$sources/fc \
-    QUOTELARK_NASDAQ_BASE=$sources/nasdaq \
+    QUOTELARK_NASDAQ_BASE=$sources/nasdaq env "${program_log[@]}" \
     "$WINE64" 'C:\Quotelark\quotelark.exe' >"$work/program.log" 2>&1 &
 program_pid=$!
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
@@ -309,7 +312,7 @@ printf '%s\r\n' "[Addresses]" "QuoteServerAddress=http://127.0.0.1:$port" \
     "ChartServerAddress=http://127.0.0.1:$port" "UpdateSiteAddress=http://127.0.0.1:$port/" \
     "[Gateway]" "Mode=simulate" >"$program/quotelark.ini"
 printf '%s\r\n' "LARK,,,999,GB,0" "WREN,,,999,US,0" >"$program/quotelark.dat"
-"$WINE64" 'C:\Quotelark\quotelark.exe' >"$work/simulated.log" 2>&1 &
+env "${program_log[@]}" "$WINE64" 'C:\Quotelark\quotelark.exe' >"$work/simulated.log" 2>&1 &
 program_pid=$!
 check "with Mode=simulate the program starts its gateway" wait_until 120 listens
 # The gateway's status answer names its mode.
