@@ -114,12 +114,12 @@ class Load {
 
     // False when the shares were not updated.
     bool Run() {
-        std::vector<std::string> lstshares;
-        for (int i = 0; i < kShares; ++i) lstshares.push_back(Code(i) + ",,,5,GB,0");
+        std::vector<ShareEntry> lstshares;
+        for (int i = 0; i < kShares; ++i) lstshares.emplace_back(Code(i) + ",,,5,GB,0");
         for (int i = 0; i < kShares; ++i) {
             updater_.UpdateShare(static_cast<std::int16_t>(i), lstshares, priceBox_);
         }
-        return lstshares.back() != Code(kShares - 1) + ",,,5,GB,0";
+        return lstshares.back().Text() != Code(kShares - 1) + ",,,5,GB,0";
     }
 
   private:

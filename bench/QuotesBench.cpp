@@ -1,4 +1,5 @@
-// The refresh tick against a plain split of the same list, and the price cut against one raw
+// The refresh tick over a list split once at its load, against a plain split of the same list
+// (what each tick would cost if it split the entries again), and the price cut against one raw
 // search of the same page: each pair runs in one program so the ratio can be read off.
 #include <benchmark/benchmark.h>
 
@@ -24,7 +25,7 @@ std::vector<std::string> FullList() {
 }
 
 void BM_SchedulerTick(benchmark::State& bench) {
-    std::vector<std::string> list = FullList();
+    const std::vector<ShareEntry> list = ShareEntries(FullList());
     SharedState state;
     RefreshScheduler scheduler(state);
     std::int64_t updates = 0;

@@ -66,21 +66,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          diagnostics);
 
     const std::vector<std::string> before = SplitFields(entry);
-    const std::string url = QuoteUrl(kServer, before);
+    const std::string url = QuoteUrl(kServer, ShareEntry(entry));
     Expect(url.empty() == (before.size() < 5), "a quote address for every entry with a country");
     if (!url.empty()) transfer.responses[url] = page;
 
-    std::vector<std::string> lstshares{entry};
+    std::vector<ShareEntry> lstshares{ShareEntry(entry)};
     std::string priceBox;
     updater.UpdateShare(0, lstshares, priceBox);
 
     const bool updated = !url.empty() && cut == PriceCut::Found;
     if (!updated) {
-        Expect(lstshares[0] == entry, "a failed update leaves the entry alone");
+        Expect(lstshares[0].Text() == entry, "a failed update leaves the entry alone");
         return 0;
     }
     Expect(priceBox == price, "the price box shows the price as cut");
-    const std::vector<std::string> after = SplitFields(lstshares[0]);
+    const std::vector<std::string> after = SplitFields(lstshares[0].Text());
+    Expect(lstshares[0].Fields() == after, "the updated entry's fields are those of its text");
     Expect(after.size() == 6, "an updated entry has six fields");
     for (std::size_t i = 0; i < 5; ++i) {
         Expect(after[i] == (i < before.size() ? before[i] : ""), "the update keeps fields 0 to 4");
@@ -88,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(after[5] == StoredPriceForm(price), "field 5 holds the stored form of the price");
     Expect(!fuzz::HoldsLineEnd(after[5]), "the stored price holds no line end");
     if (!fuzz::HoldsLineEnd(entry)) {
-        Expect(SplitLines(JoinLines(lstshares)) == lstshares,
-               "the entry keeps its line in the file");
+        const std::vector<std::string> lines = EntryTexts(lstshares);
+        Expect(SplitLines(JoinLines(lines)) == lines, "the entry keeps its line in the file");
     }
     Expect(
         !display.shown.empty() && display.shown.back().tip.find(" - Updated ") != std::string::npos,

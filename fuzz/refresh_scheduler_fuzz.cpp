@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeDiagnostics.h"
@@ -29,20 +30,24 @@ const std::string kServer = "http://127.0.0.1:8642";
 constexpr std::size_t kMaxEntries = 64;
 constexpr std::int64_t kLongestCycle = 1000;
 
-std::vector<std::string> ListOf(const std::string& text) {
+std::vector<ShareEntry> ListOf(const std::string& text) {
     std::vector<std::string> lines = SplitLines(text);
     if (lines.size() > kMaxEntries) lines.resize(kMaxEntries);
-    return lines;
+    return ShareEntries(std::move(lines));
 }
 
-std::optional<std::int16_t> MinutesOf(const std::string& entry) {
-    const std::vector<std::string> fields = SplitFields(entry);
-    if (fields.size() < 4) return std::nullopt;
-    return RefreshMinutes(fields[3]);
+// The minutes read from the entry's text, beside those the entry holds.
+std::optional<std::int16_t> MinutesOf(const ShareEntry& entry) {
+    const std::vector<std::string> fields = SplitFields(entry.Text());
+    const std::optional<std::int16_t> minutes =
+        fields.size() < 4 ? std::nullopt : RefreshMinutes(fields[3]);
+    Expect(entry.Minutes() == minutes, "the entry holds the minutes of its text");
+    return minutes;
 }
 
-void CheckRefreshText(const std::string& entry) {
-    const std::vector<std::string> fields = SplitFields(entry);
+void CheckRefreshText(const ShareEntry& entry) {
+    const std::vector<std::string> fields = SplitFields(entry.Text());
+    Expect(entry.Fields() == fields, "the entry's fields are those of its text");
     if (fields.size() < 4) return;
     const std::optional<std::int16_t> minutes = RefreshMinutes(fields[3]);
     Expect(RefreshMinutes("  " + fields[3] + " \t") == minutes, "blanks around change nothing");
@@ -59,10 +64,10 @@ std::string QuotePage() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    std::vector<std::string> lstshares = ListOf(input.ConsumeRandomLengthString());
-    const std::vector<std::string> reloaded = ListOf(input.ConsumeRandomLengthString());
+    std::vector<ShareEntry> lstshares = ListOf(input.ConsumeRandomLengthString());
+    const std::vector<ShareEntry> reloaded = ListOf(input.ConsumeRandomLengthString());
     const std::vector<std::uint8_t> ticks = input.ConsumeRemainingBytes<std::uint8_t>();
-    for (const std::string& entry : lstshares) CheckRefreshText(entry);
+    for (const ShareEntry& entry : lstshares) CheckRefreshText(entry);
 
     SharedState state;
     fakes::FakeConnection connection;
@@ -110,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One whole cycle from the start: each share whose minutes lie in the cycle is updated
     // exactly once, in its own minute, and the count then starts again.
     std::int64_t longest = 0;
-    for (const std::string& entry : lstshares) {
+    for (const ShareEntry& entry : lstshares) {
         if (std::optional<std::int16_t> minutes = MinutesOf(entry); minutes && *minutes > longest)
             longest = *minutes;
     }

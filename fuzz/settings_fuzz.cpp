@@ -92,16 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckAddress(addresses.UpdateSiteAddress, ini.Read("Addresses", "UpdateSiteAddress"),
                  Addresses::kDefaultUpdateSite);
 
-    const std::vector<std::string> fields = {"ABC", "300.00", "", "30", "GB", "0"};
-    CheckRequest(QuoteUrl(addresses.QuoteServerAddress, fields), addresses.QuoteServerAddress,
+    const ShareEntry share("ABC,300.00,,30,GB,0");
+    CheckRequest(QuoteUrl(addresses.QuoteServerAddress, share), addresses.QuoteServerAddress,
                  "/investor/quotes/quotes.asp?Symbol=GB%3AABC");
 
     SharedState state;
-    state.ShareFields = fields;
     fakes::FakeTransfer transfer;
     fakes::FakeFileSystem files;
     ChartDownloader charts(state, transfer, files, addresses.ChartServerAddress);
-    charts.DownloadChart(3, 0);
+    charts.DownloadChart(3, 0, share);
     Expect(transfer.requests.size() == 1, "one chart request");
     CheckRequest(transfer.requests[0], addresses.ChartServerAddress,
                  std::string("/scripts/chrtsrv.dll?Symbol=GB%3AABC") + ChartPeriodSuffix(3));

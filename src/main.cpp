@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
                           HelperProgramFile(paths, kSplashHelper));
     ChartWindowQt chart(
         {state, clock, files, charts,
-         [&controller]() -> const std::vector<std::string>& { return controller->Shares(); },
+         [&controller]() -> const std::vector<ShareEntry>& { return controller->Shares(); },
          [&controller] { return controller->UpdateRunning(); }, windows});
 
     MainController mainController({state, shareList, trayHost, trayIcons, shareUpdater, scheduler,

@@ -57,9 +57,7 @@ void MainController::Load() {
     parts_.trayIcons.LoadStatusIcon(kIconLoading);
     parts_.trayIcons.NewTable(count);
     for (int i = 0; i < count && static_cast<std::size_t>(i) < lstshares_.size(); ++i) {
-        const std::vector<std::string> fields =
-            SplitFields(lstshares_[static_cast<std::size_t>(i)]);
-        parts_.trayIcons.SetShareCode(i, fields.empty() ? std::string() : fields[0]);
+        parts_.trayIcons.SetShareCode(i, lstshares_[static_cast<std::size_t>(i)].Code());
         parts_.trayIcons.AddTrayIcon(i);
         RunUpdate(static_cast<std::int16_t>(i));
     }
@@ -69,7 +67,7 @@ void MainController::Load() {
     const bool lan = IsTrue(ViaLAN(parts_.connection));
     const bool modem = IsTrue(ViaModem(parts_.connection));
     if (modem && !lan && parts_.shareList.WriteBackAllowed())
-        parts_.shareList.WriteShareList(lstshares_);
+        parts_.shareList.WriteShareList(EntryTexts(lstshares_));
 
     SetBusy(kFalse);
 }

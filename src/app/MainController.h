@@ -70,7 +70,7 @@ class MainController : public MainForm, private TrayEvents {
     void Exit();
 
     // lstshares, in data-file order.
-    const std::vector<std::string>& Shares() const { return lstshares_; }
+    const std::vector<ShareEntry>& Shares() const { return lstshares_; }
     // True while a share update waits for its transfers.
     bool UpdateRunning() const { return updateDepth_ > 0; }
     bool Loaded() const { return loaded_; }
@@ -102,7 +102,7 @@ class MainController : public MainForm, private TrayEvents {
     [[noreturn]] void EndNow();
 
     ControllerParts parts_;
-    std::vector<std::string> lstshares_;
+    std::vector<ShareEntry> lstshares_;
     std::string text2_;  // the price box shared by all share updates
     bool loaded_ = false;
     bool menuOpen_ = false;

@@ -48,13 +48,13 @@ ChartDownloader::ChartDownloader(SharedState& state, Transfer& transfer, FileSys
       files_(files),
       chartServerAddress_(std::move(chartServerAddress)) {}
 
-void ChartDownloader::DownloadChart(std::int16_t period, std::int16_t shareIndex) {
+void ChartDownloader::DownloadChart(std::int16_t period, std::int16_t shareIndex,
+                                    const ShareEntry& share) {
     const ChartPeriodRow* row = FindPeriod(period);
-    const std::vector<std::string>& fields = state_.ShareFields;
-    if (row == nullptr || fields.size() < 5) return;
+    if (row == nullptr || !share.Has(ShareField::Country)) return;
 
-    std::string url = chartServerAddress_ + "/scripts/chrtsrv.dll?Symbol=" + fields[4] + "%3A" +
-                      fields[0] + row->suffix;
+    std::string url = chartServerAddress_ + "/scripts/chrtsrv.dll?Symbol=" + share.Country() +
+                      "%3A" + share.Code() + row->suffix;
     state_.ChartTitle = row->title;
 
     std::vector<std::uint8_t> bytes = transfer_.FetchBytes(url);

@@ -5,6 +5,7 @@
 #include "common/SharedState.h"
 #include "platform/FileSystem.h"
 #include "platform/Transfer.h"
+#include "sharelist/ShareEntry.h"
 
 namespace quotelark {
 
@@ -17,15 +18,15 @@ std::string ChartFilePath(const std::string& tempFolder, int shareIndex);
 
 // Fetches a share's chart image for a period and stores exactly the response bytes as the
 // share's chart file in the user's private temp folder (zero bytes after a failed transfer).
-// Takes the share and country codes from ShareFields as the caller left them; sets ChartTitle
-// and TempFolder. Does nothing at all when ShareFields has no field 4 or the period is not 1
-// to 3.
+// The share and country codes come from the share's entry, handed in by the caller; sets
+// ChartTitle and TempFolder. Does nothing at all when the entry has no country code (fewer than
+// five fields) or the period is not 1 to 3.
 class ChartDownloader {
   public:
     ChartDownloader(SharedState& state, Transfer& transfer, FileSystem& files,
                     std::string chartServerAddress);
 
-    void DownloadChart(std::int16_t period, std::int16_t shareIndex);
+    void DownloadChart(std::int16_t period, std::int16_t shareIndex, const ShareEntry& share);
 
   private:
     SharedState& state_;

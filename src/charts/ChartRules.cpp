@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "sharelist/ShareList.h"
-
 namespace quotelark {
 
 std::int16_t NextChartPeriod(std::int16_t period) {
@@ -14,15 +12,16 @@ std::string ChartCaption(const std::string& chartTitle, std::int16_t period) {
     return " " + chartTitle + " " + std::to_string(period) + "/3";
 }
 
-std::vector<std::string> ChartShareFields(const std::vector<std::string>& lstshares,
-                                          std::int16_t currentShare) {
-    if (currentShare < 0 || static_cast<std::size_t>(currentShare) >= lstshares.size()) return {};
-    return SplitFields(lstshares[static_cast<std::size_t>(currentShare)]);
+std::optional<ShareEntry> ChartShare(const std::vector<ShareEntry>& lstshares,
+                                     std::int16_t currentShare) {
+    if (currentShare < 0 || static_cast<std::size_t>(currentShare) >= lstshares.size())
+        return std::nullopt;
+    return lstshares[static_cast<std::size_t>(currentShare)];
 }
 
-std::string ChartWindowName(const std::vector<std::string>& lstshares, std::int16_t currentShare) {
-    const std::vector<std::string> fields = ChartShareFields(lstshares, currentShare);
-    const std::string code = fields.empty() ? std::string() : fields[0];
+std::string ChartWindowName(const std::vector<ShareEntry>& lstshares, std::int16_t currentShare) {
+    const std::optional<ShareEntry> share = ChartShare(lstshares, currentShare);
+    const std::string code = share ? share->Code() : std::string();
     return (code.empty() ? std::string("Share") : code) + " chart";
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DesktopTraits.h"
+#include "sharelist/ShareEntry.h"
 
 namespace quotelark {
 
@@ -18,14 +19,14 @@ std::int16_t NextChartPeriod(std::int16_t period);
 // The title bar text: " <title> <period>/3".
 std::string ChartCaption(const std::string& chartTitle, std::int16_t period);
 
-// The fields of a share's entry for the chart download; no fields when the index names no
-// entry of the list (a reload may have left fewer shares than the index counts).
-std::vector<std::string> ChartShareFields(const std::vector<std::string>& lstshares,
-                                          std::int16_t currentShare);
+// The entry of a share for the chart download; none when the index names no entry of the list
+// (a reload may have left fewer shares than the index counts).
+std::optional<ShareEntry> ChartShare(const std::vector<ShareEntry>& lstshares,
+                                     std::int16_t currentShare);
 
 // The name a chart window gives assistive tools: the share's code and "chart" ("LARK chart");
 // "Share chart" when the index names no entry or the entry has no code.
-std::string ChartWindowName(const std::vector<std::string>& lstshares, std::int16_t currentShare);
+std::string ChartWindowName(const std::vector<ShareEntry>& lstshares, std::int16_t currentShare);
 
 // A window's place and size in twips.
 struct TwipsFrame {

@@ -114,7 +114,7 @@ void frmChart::Activate() {
 }
 
 std::string frmChart::WindowName() const {
-    static const std::vector<std::string> kNoShares;
+    static const std::vector<ShareEntry> kNoShares;
     return ChartWindowName(services_.lstshares ? services_.lstshares() : kNoShares,
                            services_.state.CurrentShare);
 }
@@ -152,14 +152,15 @@ void frmChart::NextChart() {
     ShowControl(Image1, false);
     ShowControl(txtMessage, true);
     txtMessage->repaint();
-    static const std::vector<std::string> kNoShares;
-    state.ShareFields = ChartShareFields(services_.lstshares ? services_.lstshares() : kNoShares,
-                                         state.CurrentShare);
+    static const std::vector<ShareEntry> kNoShares;
+    // A copy: the list may be reloaded while the download waits.
+    const std::optional<ShareEntry> share =
+        ChartShare(services_.lstshares ? services_.lstshares() : kNoShares, state.CurrentShare);
     // The refresh timer and the menu commands wait while the chart holds the transfer.
     const Flag wasBusy = state.Busy;
     state.Busy = kTrue;
     QPointer<frmChart> self(this);
-    services_.downloader.DownloadChart(state.ChartPeriod, state.CurrentShare);
+    if (share) services_.downloader.DownloadChart(state.ChartPeriod, state.CurrentShare, *share);
     state.Busy = wasBusy;
     if (!self || unloaded_) return;
     ShowChart();

@@ -24,7 +24,7 @@ struct ChartWindowServices {
     Clock& clock;
     FileSystem& files;
     ChartDownloader& downloader;
-    std::function<const std::vector<std::string>&()> lstshares;  // the main controller's list
+    std::function<const std::vector<ShareEntry>&()> lstshares;  // the main controller's list
     std::function<bool()> updateRunning;  // a share update is waiting for its transfer
     WindowTraits windows{};               // what the desktop lets the program do with its windows
 };

@@ -23,7 +23,7 @@ struct SharedState {
     std::int16_t SplashSeconds = 0;        // how long the splash window stays
     Flag FirstRun = kFalse;                // the editor was opened because no data file existed
     Untyped MinuteCounter;                 // whole number: minutes counted in the refresh cycle
-    std::vector<std::string> ShareFields;  // scratch: the fields of the entry split last
+    std::vector<std::string> ShareFields;  // scratch: the entry an update or edit split last
 };
 
 }  // namespace quotelark

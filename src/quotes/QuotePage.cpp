@@ -64,11 +64,10 @@ std::optional<double> PlainDecimal(std::string_view text, std::string& digits) {
 
 }  // namespace
 
-std::string QuoteUrl(const std::string& quoteServerAddress,
-                     const std::vector<std::string>& fields) {
-    if (fields.size() < 5) return {};
+std::string QuoteUrl(const std::string& quoteServerAddress, const ShareEntry& share) {
+    if (!share.Has(ShareField::Country)) return {};
     std::string url = quoteServerAddress;
-    url.append(kQuotePath).append(fields[4]).append("%3A").append(fields[0]);
+    url.append(kQuotePath).append(share.Country()).append("%3A").append(share.Code());
     return url;
 }
 

@@ -2,7 +2,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "sharelist/ShareEntry.h"
 
 namespace quotelark {
 
@@ -16,8 +17,8 @@ inline constexpr std::string_view kPriceEnd = "</B>";
 inline constexpr std::size_t kPriceOffset = 54;
 
 // The quote address of a share: server + path + country + "%3A" + code, both fields exactly as
-// they stand in the entry. Empty when the fields hold no country code (fewer than five fields).
-std::string QuoteUrl(const std::string& quoteServerAddress, const std::vector<std::string>& fields);
+// they stand in the entry. Empty when the entry has no country code (fewer than five fields).
+std::string QuoteUrl(const std::string& quoteServerAddress, const ShareEntry& share);
 
 enum class PriceCut {
     Found,               // the price text was cut (it may be empty)

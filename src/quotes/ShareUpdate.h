@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "sharelist/ShareEntry.h"
+
 namespace quotelark {
 
 // The update of one share: fetch its quote, show the outcome in its icon and tip, and store
@@ -11,7 +13,7 @@ namespace quotelark {
 class ShareUpdate {
   public:
     virtual ~ShareUpdate() = default;
-    virtual void UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
+    virtual void UpdateShare(std::int16_t index, std::vector<ShareEntry>& lstshares,
                              std::string& priceBox) = 0;
     // The controller has loaded the share list anew: whatever the update remembers of each
     // share index is forgotten.

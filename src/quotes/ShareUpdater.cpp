@@ -11,17 +11,6 @@ namespace quotelark {
 
 namespace {
 
-constexpr std::size_t kEntryFields = 6;
-
-std::string JoinFields(const std::vector<std::string>& fields) {
-    std::string entry;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) entry.push_back(',');
-        entry += fields[i];
-    }
-    return entry;
-}
-
 // The words for a status picture in the log.
 std::string PictureWord(const std::string& icon) {
     if (icon == kIconUp) return "up";
@@ -53,14 +42,12 @@ void ShareUpdater::ListReloaded() {
     if (alertNotices_) alertNotices_->Forget();
 }
 
-void ShareUpdater::Report(std::int16_t index, const std::vector<std::string>& fields,
-                          const std::string& outcome) {
-    const std::string code = fields.empty() ? std::string() : fields[0];
+void ShareUpdater::Report(std::int16_t index, const ShareEntry& share, const std::string& outcome) {
     diagnostics_.Report(Subsystem::Update, Severity::Debug,
-                        "share " + std::to_string(index) + " (" + code + "): " + outcome);
+                        "share " + std::to_string(index) + " (" + share.Code() + "): " + outcome);
 }
 
-void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
+void ShareUpdater::UpdateShare(std::int16_t index, std::vector<ShareEntry>& lstshares,
                                std::string& priceBox) {
     // Both are always asked.
     Flag lan = ViaLAN(connection_);
@@ -68,22 +55,21 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
     if (!IsTrue(lan) && !IsTrue(modem)) {
         display_.SetTrayStatus(index, "Waiting for Connection!");
         const bool listed = index >= 0 && static_cast<std::size_t>(index) < lstshares.size();
-        Report(index, SplitFields(listed ? lstshares[index] : std::string()),
-               "not updated: no connection");
+        Report(index, listed ? lstshares[index] : ShareEntry(), "not updated: no connection");
         return;
     }
     display_.LoadStatusIcon(kIconLoading);
     display_.SetTrayStatus(index, std::string(kDownloadingTip));
     const unsigned listGeneration = alertNotices_ ? alertNotices_->Generation() : 0;
 
-    // The fields are kept here as well as in the shared ShareFields: while this update waits for
-    // a transfer another one may split its own entry into ShareFields.
+    // The entry is copied: while this update waits for a transfer another one may run, or the
+    // list may be loaded anew. ShareFields shows the entry split, as far as the update has come.
     const bool known = index >= 0 && static_cast<std::size_t>(index) < lstshares.size();
-    std::vector<std::string> fields = SplitFields(known ? lstshares[index] : std::string());
-    state_.ShareFields = fields;
+    const ShareEntry share = known ? lstshares[index] : ShareEntry();
+    state_.ShareFields = share.Fields();
 
     std::string page;
-    std::string url = QuoteUrl(quoteServerAddress_, fields);
+    std::string url = QuoteUrl(quoteServerAddress_, share);
     if (!url.empty()) page = transfer_.FetchText(url);
 
     std::string price;
@@ -92,18 +78,18 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
             display_.LoadStatusIcon(kIconError);
             display_.SetTrayStatus(index, "Last Update:  Error ... Not Found");
             if (url.empty()) {
-                Report(index, fields, "failed: the entry gives no quote address");
+                Report(index, share, "failed: the entry gives no quote address");
             } else if (page.empty()) {
-                Report(index, fields, "failed: nothing came back from " + url);
+                Report(index, share, "failed: nothing came back from " + url);
             } else {
-                Report(index, fields, "failed: the answer from " + url + " is not a quote page");
+                Report(index, share, "failed: the answer from " + url + " is not a quote page");
             }
             return;
         case PriceCut::PriceMarkerMissing:
         case PriceCut::PriceEndMissing:
             display_.LoadStatusIcon(kIconError);
             display_.SetTrayStatus(index, "Last Update:  Cannot find share value");
-            Report(index, fields, "failed: no price on the quote page from " + url);
+            Report(index, share, "failed: no price on the quote page from " + url);
             return;
         case PriceCut::Found:
             break;
@@ -112,43 +98,44 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<std::string>& lst
     // Read beside the price, never instead of it: a page without it is shown as before.
     const std::optional<DayMove> move = CutDayMove(page, price);
     display_.SetTrayStatus(index, std::string(kChartTip));
-    state_.ShareFields = fields;
-    charts_.DownloadChart(state_.ChartPeriod, index);
+    charts_.DownloadChart(state_.ChartPeriod, index, share);
 
     // The price as cut is what the tip shows and the alerts read; the entry keeps its stored
     // form, and the movement test compares like with like.
     const std::string stored = StoredPriceForm(price);
-    fields.resize(kEntryFields);
-    if (NeedsFirstPrice(fields[5], locale_)) fields[5] = stored;
-    const std::string movement = MovementIcon(fields[5], stored);
+    const std::string baseline =
+        NeedsFirstPrice(share.LastPrice(), locale_) ? stored : share.LastPrice();
+    const std::string movement = MovementIcon(baseline, stored);
     display_.LoadStatusIcon(movement);
     std::string outcome =
-        "updated: price " + price + ", " + PictureWord(movement) + " from " + fields[5];
-    fields[5] = stored;
+        "updated: price " + price + ", " + PictureWord(movement) + " from " + baseline;
+    const ShareEntry updated = share.WithLastPrice(stored);
     // A reload during the waits may have replaced the list: only an entry still there is
     // rewritten.
     const bool stillListed = index >= 0 && static_cast<std::size_t>(index) < lstshares.size();
-    if (stillListed) lstshares[index] = JoinFields(fields);
-    state_.ShareFields = fields;
+    if (stillListed) lstshares[index] = updated;
+    state_.ShareFields = updated.Fields();
 
-    const std::vector<const char*> alertIcons = AlertIcons(fields[1], fields[2], price);
+    const std::vector<const char*> alertIcons =
+        AlertIcons(updated.BuyTrigger(), updated.SellTrigger(), price);
     for (const char* icon : alertIcons) {
         display_.LoadStatusIcon(icon);
         outcome += ", " + PictureWord(icon);
     }
-    Report(index, fields, outcome);
+    Report(index, share, outcome);
 
     const TimeOfDay now = clock_.Now();
     const std::string separator = locale_.TimeSeparator();
     display_.SetDayMove(index, move);
-    display_.SetTrayStatus(index, UpdatedTip(price, fields[0], now, separator));
+    display_.SetTrayStatus(index, UpdatedTip(price, updated.Code(), now, separator));
 
     // An alert is told about only while the list it was found in is still the one loaded.
     if (alertNotices_ && stillListed && alertNotices_->Generation() == listGeneration) {
         const Alert alert = ShownAlert(alertIcons);
-        alertNotices_->UpdateEnded(index, alert, fields[0], price,
-                                   alert == Alert::Sell ? fields[2] : fields[1],
-                                   HoursMinutes(now, separator));
+        alertNotices_->UpdateEnded(
+            index, alert, updated.Code(), price,
+            alert == Alert::Sell ? updated.SellTrigger() : updated.BuyTrigger(),
+            HoursMinutes(now, separator));
     }
 }
 

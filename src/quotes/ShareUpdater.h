@@ -25,13 +25,12 @@ class ShareUpdater : public ShareUpdate {
                  std::string quoteServerAddress, Diagnostics& diagnostics,
                  AlertNotices* alertNotices = nullptr);
 
-    void UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
+    void UpdateShare(std::int16_t index, std::vector<ShareEntry>& lstshares,
                      std::string& priceBox) override;
     void ListReloaded() override;
 
   private:
-    void Report(std::int16_t index, const std::vector<std::string>& fields,
-                const std::string& outcome);
+    void Report(std::int16_t index, const ShareEntry& share, const std::string& outcome);
 
     SharedState& state_;
     ConnectionState& connection_;

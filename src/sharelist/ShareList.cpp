@@ -115,6 +115,14 @@ std::int16_t ShareListFile::LoadShareList(std::vector<std::string>& lstshares) {
     return static_cast<std::int16_t>(count);
 }
 
+std::int16_t ShareListFile::LoadShareList(std::vector<ShareEntry>& lstshares) {
+    std::vector<std::string> lines;
+    const std::int16_t count = LoadShareList(lines);
+    lstshares.reserve(lstshares.size() + lines.size());
+    for (std::string& line : lines) lstshares.emplace_back(std::move(line));
+    return count;
+}
+
 std::vector<std::string> ShareListFile::ReadAllLines() {
     std::optional<std::vector<std::string>> lines = ReadLines();
     return lines ? std::move(*lines) : std::vector<std::string>{};

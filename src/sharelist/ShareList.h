@@ -8,6 +8,7 @@
 #include "common/Flag.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "sharelist/ShareEntry.h"
 
 namespace quotelark {
 
@@ -49,6 +50,8 @@ class ShareListFile {
     // lines the rest is not loaded: the user is told, and WriteBackAllowed() turns false so
     // that nothing writes the shortened list over the file.
     std::int16_t LoadShareList(std::vector<std::string>& lstshares);
+    // The same, each line made a share entry.
+    std::int16_t LoadShareList(std::vector<ShareEntry>& lstshares);
 
     // Every line of the file with the same line rules, without the share limit (the editor's
     // load). A file that cannot be read is reported and gives no lines.

@@ -196,12 +196,12 @@ TEST_F(GatewayKeeperTest, OneUpdateThroughTheKeeperShowsThePriceAfterTheGatewayW
     ChartDownloader charts(state, keeper, files, address);
     ShareUpdater updater(state, connection, keeper, display, charts, clock, locale, address,
                          diagnostics);
-    std::vector<std::string> lstshares{"ABC,,,5,GB,0"};
+    std::vector<ShareEntry> lstshares = ShareEntries({"ABC,,,5,GB,0"});
     std::string priceBox;
     updater.UpdateShare(0, lstshares, priceBox);
 
     EXPECT_EQ(display.shown.back().tip, "80.25 - (ABC) - Updated 14:05");
-    EXPECT_EQ(lstshares[0], "ABC,,,5,GB,80.25");
+    EXPECT_EQ(lstshares[0].Text(), "ABC,,,5,GB,80.25");
     EXPECT_EQ(gateway.starts.size(), 2u);
 }
 

@@ -95,7 +95,7 @@ TEST_F(ControllerTest, SharesSavedFromTheEmptyListEditorLoadAgainButTheFirstLoad
 TEST_F(ControllerTest, EachShareIsUpdatedBeforeTheNextIconIsAdded) {
     WriteList("AAA,0,0,1,AU,1\r\nBBB,0,0,2,AU,2\r\nCCC,0,0,3,AU,3\r\n");
     std::vector<int> iconsAtUpdate;
-    updates.whileWaiting = [&](std::int16_t, std::vector<std::string>&) {
+    updates.whileWaiting = [&](std::int16_t, std::vector<ShareEntry>&) {
         iconsAtUpdate.push_back(Count(Op::Add));
         EXPECT_TRUE(IsTrue(state.Busy));
         EXPECT_TRUE(controller.UpdateRunning());
@@ -135,8 +135,8 @@ class WriteBack : public ControllerTest, public ::testing::WithParamInterface<Wr
 TEST_P(WriteBack, TheListGoesBackToTheFileOnlyOverAModemWithoutALan) {
     WriteList("AAA,0,0,1,AU,1\r\nBBB,0,0,2,AU,2");
     connection.flags = GetParam().flags;
-    updates.whileWaiting = [](std::int16_t i, std::vector<std::string>& list) {
-        list[i] += "5";  // the update stores a new price
+    updates.whileWaiting = [](std::int16_t i, std::vector<ShareEntry>& list) {
+        list[i] = ShareEntry(list[i].Text() + "5");  // the update stores a new price
     };
 
     controller.Show();
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControllerTest, RefreshUpdatesTheShareWhoseIconWasRightClicked) {
     LoadThree();
     tray.menuChoices = {MenuCommand::Refresh};
-    updates.whileWaiting = [&](std::int16_t, std::vector<std::string>&) {
+    updates.whileWaiting = [&](std::int16_t, std::vector<ShareEntry>&) {
         EXPECT_TRUE(IsTrue(state.Busy));
         tray.Mouse(0, TrayMouse::Moved);  // the pointer wanders meanwhile
     };
@@ -341,7 +341,7 @@ TEST_F(ControllerTest, ThePublishedMenuIsDisabledWhileBusyAndAChoiceThenRunsNoth
 TEST_F(ControllerTest, ThePublishedMenusAreToldWhenBusyComesAndGoes) {
     WriteList("AAA,0,0,1,AU,1\r\nBBB,0,0,2,AU,2\r\n");
     std::vector<bool> duringUpdates;
-    updates.whileWaiting = [&](std::int16_t, std::vector<std::string>&) {
+    updates.whileWaiting = [&](std::int16_t, std::vector<ShareEntry>&) {
         duringUpdates.push_back(tray.sink->MenuCommandsEnabled());
     };
     controller.Show();
@@ -424,7 +424,8 @@ TEST_F(ControllerTest, SavingInTheEditorReplacesTheIconsFromTheSavedList) {
     EXPECT_EQ(tray.calls[3].op, Op::Add);
     EXPECT_EQ(tray.calls[4].op, Op::Add);
     EXPECT_EQ(updates.updated, (std::vector<std::int16_t>{0, 1}));
-    EXPECT_EQ(controller.Shares(), (std::vector<std::string>{"XXX,0,0,1,AU,1", "YYY,0,0,1,AU,1"}));
+    EXPECT_EQ(EntryTexts(controller.Shares()),
+              (std::vector<std::string>{"XXX,0,0,1,AU,1", "YYY,0,0,1,AU,1"}));
     EXPECT_EQ(state.MinuteCounter.AsNumber(), 4);
     EXPECT_FALSE(IsTrue(state.Busy));
     EXPECT_TRUE(timer1.running);
@@ -443,7 +444,7 @@ TEST_F(ControllerTest, TheTimerUpdatesTheSharesThatAreDue) {
 TEST_F(ControllerTest, ATickDuringAnUpdateIsLostAndTheCountStandsStill) {
     LoadThree();
     int nested = 0;
-    updates.whileWaiting = [&](std::int16_t, std::vector<std::string>&) {
+    updates.whileWaiting = [&](std::int16_t, std::vector<ShareEntry>&) {
         if (nested++ == 0) timer1.Fire();
     };
 
@@ -455,7 +456,7 @@ TEST_F(ControllerTest, ATickDuringAnUpdateIsLostAndTheCountStandsStill) {
 
 TEST_F(ControllerTest, ATickDuringTheLoadIsLost) {
     WriteList("AAA,0,0,1,AU,1\r\n");
-    updates.whileWaiting = [&](std::int16_t, std::vector<std::string>&) { timer1.Fire(); };
+    updates.whileWaiting = [&](std::int16_t, std::vector<ShareEntry>&) { timer1.Fire(); };
     controller.Show();
     EXPECT_EQ(updates.updated, std::vector<std::int16_t>{0});
     EXPECT_EQ(state.MinuteCounter.AsNumber(), 0);
@@ -473,7 +474,7 @@ TEST_P(DuringTimerUpdate, RefreshGraphAndSettingsWaitForTheUpdateAboutActsAtOnce
     LoadThree();
     bool menuShown = false;
     std::vector<std::string> log;
-    updates.whileWaiting = [&](std::int16_t i, std::vector<std::string>&) {
+    updates.whileWaiting = [&](std::int16_t i, std::vector<ShareEntry>&) {
         log.push_back("update " + std::to_string(i));
         if (menuShown) return;
         menuShown = true;
@@ -520,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, DuringTimerUpdate,
 
 TEST_F(ControllerTest, ExitDuringATimerUpdateEndsAtOnce) {
     LoadThree();
-    updates.whileWaiting = [&](std::int16_t, std::vector<std::string>&) {
+    updates.whileWaiting = [&](std::int16_t, std::vector<ShareEntry>&) {
         tray.menuChoices = {MenuCommand::Exit};
         tray.Mouse(0, TrayMouse::RightUp);
         ADD_FAILURE() << "the update went on after Exit";
@@ -532,7 +533,7 @@ TEST_F(ControllerTest, ExitDuringATimerUpdateEndsAtOnce) {
 TEST_F(ControllerTest, CommandsWaitingForAReloadedListAreDropped) {
     LoadThree();
     bool once = true;
-    updates.whileWaiting = [&](std::int16_t, std::vector<std::string>&) {
+    updates.whileWaiting = [&](std::int16_t, std::vector<ShareEntry>&) {
         if (!once) return;
         once = false;
         tray.menuChoices = {MenuCommand::Settings};

@@ -61,7 +61,7 @@ class SchedulerTest : public ::testing::Test {
     void ListWithRefresh(const std::vector<std::string>& refresh) {
         lstshares.clear();
         for (std::size_t i = 0; i < refresh.size(); ++i) {
-            lstshares.push_back("S" + std::to_string(i) + ",,," + refresh[i] + ",GB,1");
+            lstshares.emplace_back("S" + std::to_string(i) + ",,," + refresh[i] + ",GB,1");
         }
     }
 
@@ -91,7 +91,7 @@ class SchedulerTest : public ::testing::Test {
 
     SharedState state;
     RefreshScheduler scheduler{state};
-    std::vector<std::string> lstshares;
+    std::vector<ShareEntry> lstshares;
     std::function<void(std::int16_t)> onUpdate;
 };
 
@@ -134,8 +134,8 @@ TEST_F(SchedulerTest, RefreshTextsAsTheyStandInEntries) {
 }
 
 TEST_F(SchedulerTest, UnusableEntriesAreNeverDueAndDoNotStopTheOthers) {
-    lstshares = {"A,1,2",        "B",         "", "C,,,x,GB,1", "D,,,40000,GB,1", "E,,,-40000,GB,1",
-                 "F,,,1e9,GB,1", "G,,,2,GB,1"};
+    lstshares = ShareEntries({"A,1,2", "B", "", "C,,,x,GB,1", "D,,,40000,GB,1", "E,,,-40000,GB,1",
+                              "F,,,1e9,GB,1", "G,,,2,GB,1"});
     Updated updated = Run(4);
     EXPECT_EQ(updated, (Updated{{}, {7}, {}, {7}}));  // the cycle is G's alone
 }
@@ -194,10 +194,16 @@ TEST_F(SchedulerTest, AnUpdateThatThrowsDoesNotStopLaterTicks) {
     EXPECT_EQ(Run(2), (Updated{{}, {0}}));
 }
 
-TEST_F(SchedulerTest, TheTickLeavesTheLastEntrySplitInShareFields) {
-    lstshares = {"A,,,5,GB,1", "B,\t1,,\t7,US,2"};
-    Run(1);
-    EXPECT_EQ(state.ShareFields, (std::vector<std::string>{"B", "\t1", "", "\t7", "US", "2"}));
+// The tick reads the minutes each entry holds; ShareFields is the update's, and the tick leaves
+// it as it finds it.
+TEST_F(SchedulerTest, TheTickReadsTheEntriesAndLeavesShareFieldsToTheUpdate) {
+    lstshares = ShareEntries({"A,,,5,GB,1", "B,\t1,,\t7,US,2"});
+    const std::vector<std::string> split = {"X", "", "", "1", "US", "3"};
+    state.ShareFields = split;
+    const Updated updated = Run(7);
+    EXPECT_EQ(TicksOf(updated, 0), std::vector<int>{5});
+    EXPECT_EQ(TicksOf(updated, 1), std::vector<int>{7});
+    EXPECT_EQ(state.ShareFields, split);
 }
 
 }  // namespace

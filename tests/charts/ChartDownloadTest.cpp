@@ -15,14 +15,13 @@ const std::string kBase = kServer + "/scripts/chrtsrv.dll?Symbol=GB%3AABC";
 
 class ChartDownloadTest : public ::testing::Test {
   protected:
-    ChartDownloadTest() { state.ShareFields = {"ABC", "", "", "5", "GB", "1"}; }
-
     std::string Bytes(const std::string& path) { return files.files.at(path); }
 
     SharedState state;
     fakes::FakeTransfer transfer;
     fakes::FakeFileSystem files;
     ChartDownloader downloader{state, transfer, files, kServer};
+    ShareEntry share{"ABC,,,5,GB,1"};
 };
 
 TEST_F(ChartDownloadTest, EachPeriodHasItsTitleAndQuery) {
@@ -44,7 +43,7 @@ TEST_F(ChartDownloadTest, EachPeriodHasItsTitleAndQuery) {
         transfer.responses[kBase + c.suffix] = gif;
         transfer.requests.clear();
 
-        downloader.DownloadChart(c.period, 0);
+        downloader.DownloadChart(c.period, 0, share);
 
         EXPECT_EQ(transfer.requests, std::vector<std::string>{kBase + c.suffix});
         EXPECT_EQ(state.ChartTitle, c.title);
@@ -62,17 +61,25 @@ TEST_F(ChartDownloadTest, TheFileIsNamedByTheShareIndex) {
 }
 
 TEST_F(ChartDownloadTest, CodesGoIntoTheAddressAsTheyStand) {
-    state.ShareFields = {" A C", "", "", "", "G B "};
-    downloader.DownloadChart(3, 1);
+    share = ShareEntry(" A C,,,,G B ");
+    downloader.DownloadChart(3, 1, share);
     EXPECT_EQ(transfer.requests,
               std::vector<std::string>{kServer +
                                        "/scripts/chrtsrv.dll?Symbol=G B %3A A C&C1=1&D4=1&E1=1"});
 }
 
+// The codes come from the entry handed in, never from what another routine left in ShareFields.
+TEST_F(ChartDownloadTest, TheEntryHandedInNamesTheShare) {
+    state.ShareFields = {"XYZ", "", "", "5", "US", "1"};
+    downloader.DownloadChart(3, 0, share);
+    EXPECT_EQ(transfer.requests, std::vector<std::string>{kBase + "&C1=1&D4=1&E1=1"});
+    EXPECT_EQ(state.ShareFields, (std::vector<std::string>{"XYZ", "", "", "5", "US", "1"}));
+}
+
 TEST_F(ChartDownloadTest, AFailedTransferLeavesAnEmptyFile) {
     const std::string path = files.tempFolder + "chrtgif4.gif";
     files.files[path] = "the previous chart";
-    downloader.DownloadChart(1, 4);
+    downloader.DownloadChart(1, 4, share);
     EXPECT_EQ(Bytes(path), "");
     EXPECT_EQ(state.ChartTitle, "Month Price Graph");
 }
@@ -80,24 +87,24 @@ TEST_F(ChartDownloadTest, AFailedTransferLeavesAnEmptyFile) {
 TEST_F(ChartDownloadTest, NothingHappensWithoutACountryCodeOrAPeriod) {
     struct Case {
         const char* name;
-        std::vector<std::string> fields;
+        const char* entry;
         std::int16_t period;
     } cases[] = {
-        {"NoFields", {}, 3},
-        {"FourFields", {"ABC", "", "", "5"}, 3},
-        {"PeriodZero", {"ABC", "", "", "5", "GB"}, 0},
-        {"PeriodFour", {"ABC", "", "", "5", "GB"}, 4},
-        {"NegativePeriod", {"ABC", "", "", "5", "GB"}, -1},
+        {"EmptyLine", "", 3},
+        {"FourFields", "ABC,,,5", 3},
+        {"PeriodZero", "ABC,,,5,GB", 0},
+        {"PeriodFour", "ABC,,,5,GB", 4},
+        {"NegativePeriod", "ABC,,,5,GB", -1},
     };
     const std::string path = files.tempFolder + "chrtgif0.gif";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state.ShareFields = c.fields;
+        share = ShareEntry(c.entry);
         state.ChartTitle = "Year Price Graph";
         state.TempFolder = Untyped::Text("/old/");
         files.files[path] = "kept";
 
-        downloader.DownloadChart(c.period, 0);
+        downloader.DownloadChart(c.period, 0, share);
 
         EXPECT_TRUE(transfer.requests.empty());
         EXPECT_EQ(state.ChartTitle, "Year Price Graph");
@@ -108,12 +115,12 @@ TEST_F(ChartDownloadTest, NothingHappensWithoutACountryCodeOrAPeriod) {
 
 TEST_F(ChartDownloadTest, TwoSharesEachKeepTheirFile) {
     transfer.responses[kBase + "&C1=1&D4=1&E1=1"] = "first";
-    downloader.DownloadChart(3, 0);
-    state.ShareFields = {"XYZ", "", "", "5", "US"};
+    downloader.DownloadChart(3, 0, share);
+    share = ShareEntry("XYZ,,,5,US");
     files.tempFolder = "/tmp/other/";
     transfer.responses[kServer + "/scripts/chrtsrv.dll?Symbol=US%3AXYZ" + ChartPeriodSuffix(1)] =
         "second";
-    downloader.DownloadChart(1, 1);
+    downloader.DownloadChart(1, 1, share);
 
     EXPECT_EQ(Bytes("/tmp/quotelark-test/chrtgif0.gif"), "first");
     EXPECT_EQ(Bytes("/tmp/other/chrtgif1.gif"), "second");
@@ -124,7 +131,7 @@ TEST_F(ChartDownloadTest, TwoSharesEachKeepTheirFile) {
 TEST_F(ChartDownloadTest, NoTempFolderGivesTheBareFileName) {
     files.tempFolder = "";
     transfer.responses[kBase + "&C1=1&D4=1&E1=1"] = "chart";
-    downloader.DownloadChart(3, 2);
+    downloader.DownloadChart(3, 2, share);
     EXPECT_EQ(Bytes("chrtgif2.gif"), "chart");
     EXPECT_EQ(state.TempFolder.AsText(), "");
 }
@@ -133,7 +140,7 @@ TEST_F(ChartDownloadTest, AFileThatCannotBeWrittenIsSkipped) {
     const std::string path = files.tempFolder + "chrtgif0.gif";
     files.files[path] = "old";
     files.unwritable.insert(path);
-    downloader.DownloadChart(3, 0);
+    downloader.DownloadChart(3, 0, share);
     EXPECT_EQ(files.files.count(path), 0u);
     EXPECT_EQ(state.ChartTitle, "Year Price Graph");
 }

@@ -19,7 +19,7 @@ TEST(ChartRules, CaptionHasOneBlankBeforeTitleAndCount) {
 }
 
 TEST(ChartRules, WindowNameSaysTheShare) {
-    const std::vector<std::string> list = {"LARK,1,2,30,GB,5", ",,,15,US,0", ""};
+    const std::vector<ShareEntry> list = ShareEntries({"LARK,1,2,30,GB,5", ",,,15,US,0", ""});
     EXPECT_EQ(ChartWindowName(list, 0), "LARK chart");
     EXPECT_EQ(ChartWindowName(list, 1), "Share chart");  // no code
     EXPECT_EQ(ChartWindowName(list, 2), "Share chart");  // an empty line
@@ -27,15 +27,15 @@ TEST(ChartRules, WindowNameSaysTheShare) {
     EXPECT_EQ(ChartWindowName(list, -1), "Share chart");
 }
 
-TEST(ChartRules, ShareFieldsOnlyForAnIndexOfTheList) {
-    const std::vector<std::string> list = {"ABC,1,2,30,GB,5", "XYZ,,,15,US,0"};
-    EXPECT_EQ(ChartShareFields(list, 1),
-              (std::vector<std::string>{"XYZ", "", "", "15", "US", "0"}));
+TEST(ChartRules, AShareOnlyForAnIndexOfTheList) {
+    const std::vector<ShareEntry> list = ShareEntries({"ABC,1,2,30,GB,5", "XYZ,,,15,US,0"});
+    ASSERT_TRUE(ChartShare(list, 1).has_value());
+    EXPECT_EQ(ChartShare(list, 1)->Text(), "XYZ,,,15,US,0");
     // After a reload with fewer shares the index may point past the end.
-    EXPECT_TRUE(ChartShareFields(list, 2).empty());
-    EXPECT_TRUE(ChartShareFields(list, 300).empty());
-    EXPECT_TRUE(ChartShareFields(list, -1).empty());
-    EXPECT_TRUE(ChartShareFields({}, 0).empty());
+    EXPECT_FALSE(ChartShare(list, 2).has_value());
+    EXPECT_FALSE(ChartShare(list, 300).has_value());
+    EXPECT_FALSE(ChartShare(list, -1).has_value());
+    EXPECT_FALSE(ChartShare({}, 0).has_value());
 }
 
 struct ScreenCase {

@@ -34,7 +34,7 @@ class ChartWindowTest : public ::testing::Test {
     ChartWindowTest() {
         state.ChartPeriod = 3;
         clock.stepPerRead = 0.004;
-        lstshares = {"ABC,1,2,30,GB,5", "XYZ,,,15,US,0", "QQQ,,,30,DE,0"};
+        lstshares = ShareEntries({"ABC,1,2,30,GB,5", "XYZ,,,15,US,0", "QQQ,,,30,DE,0"});
     }
 
     ChartWindowServices Services() {
@@ -51,7 +51,7 @@ fakes::FakeClock clock;
 fakes::FakeFileSystem files;
 fakes::FakeTransfer transfer;
 ChartDownloader downloader{state, transfer, files, "http://127.0.0.1:8642"};
-std::vector<std::string> lstshares;
+std::vector<ShareEntry> lstshares;
 bool updateRunning = false;
 };  // namespace quotelark
 
@@ -131,7 +131,7 @@ TEST_F(ChartWindowTest, ShareIndexPastTheListDownloadsNothing) {
     state.CurrentShare = 2;
     DoubleClick(chart.Image1);
     EXPECT_TRUE(transfer.requests.empty());
-    EXPECT_TRUE(state.ShareFields.empty());
+    EXPECT_TRUE(state.ChartTitle.empty());
     EXPECT_FALSE(files.FileExists(ChartFile(2)));
     EXPECT_EQ(chart.LoadingChart, kFalse);
 }

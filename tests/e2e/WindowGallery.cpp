@@ -152,11 +152,11 @@ int main(int argc, char** argv) {
     state.TempFolder = Untyped::Text(files.tempFolder);
     files.files[ChartFilePath(files.tempFolder, 0)] = SampleChart();
     ChartDownloader downloader(state, transfer, files, "http://127.0.0.1:9");
-    const std::vector<std::string> shares = {"VOD,120,180,30,GB,152.40"};
+    const std::vector<ShareEntry> shares = ShareEntries({"VOD,120,180,30,GB,152.40"});
 
     // The chart window, slid in at the bottom right, and the viewer over it.
     ChartWindowQt chartWindow({state, clock, files, downloader,
-                               [&]() -> const std::vector<std::string>& { return shares; },
+                               [&]() -> const std::vector<ShareEntry>& { return shares; },
                                [] { return false; }});
     chartWindow.Show();
     frmChart* chart = chartWindow.Current();

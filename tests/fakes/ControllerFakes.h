@@ -15,9 +15,9 @@ class FakeShareUpdate : public ShareUpdate {
   public:
     std::vector<std::int16_t> updated;  // indexes, in call order
     // Runs while the update "waits for its transfers"; may change the entry.
-    std::function<void(std::int16_t, std::vector<std::string>&)> whileWaiting;
+    std::function<void(std::int16_t, std::vector<ShareEntry>&)> whileWaiting;
 
-    void UpdateShare(std::int16_t index, std::vector<std::string>& lstshares,
+    void UpdateShare(std::int16_t index, std::vector<ShareEntry>& lstshares,
                      std::string& priceBox) override {
         updated.push_back(index);
         priceBox = "price of " + std::to_string(index);

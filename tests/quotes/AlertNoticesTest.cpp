@@ -35,7 +35,7 @@ class AlertNoticesTest : public ::testing::Test {
     enum class Answer { Price, NoAnswer, NotAQuotePage, NoPrice, Offline };
 
     void Update(int index, Answer answer, const std::string& price = "") {
-        const std::string code = SplitFields(lstshares[static_cast<std::size_t>(index)])[0];
+        const std::string code = lstshares[static_cast<std::size_t>(index)].Code();
         connection.flags = answer == Answer::Offline ? 0 : kConnectionLan;
         transfer.responses.erase(QuoteUrlOf(code));
         if (answer == Answer::Price) transfer.responses[QuoteUrlOf(code)] = QuotePageWith(price);
@@ -59,7 +59,7 @@ class AlertNoticesTest : public ::testing::Test {
     fakes::FakeDiagnostics diagnostics;
     ShareUpdater updater{state, connection, transfer, display,     charts,
                          clock, locale,     kServer,  diagnostics, &notices};
-    std::vector<std::string> lstshares{"ABC,100,,5,GB,0", "XYZ,,200,5,GB,0"};
+    std::vector<ShareEntry> lstshares = ShareEntries({"ABC,100,,5,GB,0", "XYZ,,200,5,GB,0"});
     std::string priceBox;
 };
 
@@ -94,7 +94,7 @@ TEST_F(AlertNoticesTest, OneNotificationPerCrossingIntoTheAlert) {
 }
 
 TEST_F(AlertNoticesTest, TheNotificationTellsPriceTriggerAndTime) {
-    lstshares = {"ABC,5,,5,GB,0", "XYZ,, 20 ,5,GB,0"};
+    lstshares = ShareEntries({"ABC,5,,5,GB,0", "XYZ,, 20 ,5,GB,0"});
     locale.timeSeparator = ".";
     clock.now = {9, 3, 0};
     Update(0, Answer::Price, "1,234.00");  // reads as 1 in the alerts: at or below 5
@@ -111,7 +111,7 @@ TEST_F(AlertNoticesTest, TheNotificationTellsPriceTriggerAndTime) {
 }
 
 TEST_F(AlertNoticesTest, ABuyAlertTurningIntoASellAlertIsANewCrossing) {
-    lstshares = {"ABC,100,99,5,GB,0"};
+    lstshares = ShareEntries({"ABC,100,99,5,GB,0"});
     Update(0, Answer::Price, "98");    // buy only
     Update(0, Answer::Price, "100");   // both fire: the sell alert shows
     Update(0, Answer::Price, "99.5");  // both still: no change

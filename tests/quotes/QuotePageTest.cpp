@@ -67,12 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(QuoteUrlTest, InsertsCountryAndCodeAsTheyStand) {
     const std::string server = "http://127.0.0.1:8642";
-    EXPECT_EQ(QuoteUrl(server, {"ABC", "", "", "5", "GB", "0"}),
+    EXPECT_EQ(QuoteUrl(server, ShareEntry("ABC,,,5,GB,0")),
               "http://127.0.0.1:8642/investor/quotes/quotes.asp?Symbol=GB%3AABC");
-    EXPECT_EQ(QuoteUrl(server, {" A C ", "", "", "5", "G B"}),
+    EXPECT_EQ(QuoteUrl(server, ShareEntry(" A C ,,,5,G B")),
               "http://127.0.0.1:8642/investor/quotes/quotes.asp?Symbol=G B%3A A C ");
-    EXPECT_EQ(QuoteUrl(server, {"ABC", "1", "2", "5"}), "");
-    EXPECT_EQ(QuoteUrl(server, {}), "");
+    EXPECT_EQ(QuoteUrl(server, ShareEntry("ABC,1,2,5")), "");
+    EXPECT_EQ(QuoteUrl(server, ShareEntry()), "");
 }
 
 // The day's move beside the price: the "Change" row as the gateway writes it.

@@ -55,7 +55,7 @@ class ShareUpdaterTest : public ::testing::Test {
     fakes::FakeDiagnostics diagnostics;
     ShareUpdater updater{state, connection, transfer,     display,    charts,
                          clock, locale,     kQuoteServer, diagnostics};
-    std::vector<std::string> lstshares{"ABC,,,5,GB,0"};
+    std::vector<ShareEntry> lstshares = ShareEntries({"ABC,,,5,GB,0"});
     std::string priceBox;
 };
 
@@ -70,7 +70,7 @@ TEST_F(ShareUpdaterTest, CompleteUpdateShowsEachStepAndStoresThePrice) {
                              }));
     EXPECT_EQ(transfer.requests,
               (std::vector<std::string>{QuoteUrlOf("GB", "ABC"), ChartUrlOf("GB", "ABC")}));
-    EXPECT_EQ(lstshares[0], "ABC,,,5,GB,512.50");
+    EXPECT_EQ(lstshares[0].Text(), "ABC,,,5,GB,512.50");
     EXPECT_EQ(priceBox, "512.50");
     EXPECT_EQ(files.files[ChartFile(0)], "GIF89a chart of ABC");
     EXPECT_EQ(state.ShareFields, (std::vector<std::string>{"ABC", "", "", "5", "GB", "512.50"}));
@@ -90,7 +90,7 @@ TEST_F(ShareUpdaterTest, TheDaysMoveGoesBesideThePriceTipAndChangesNothingElse) 
     EXPECT_EQ(display.moves[0]->change, "-4.52");
     EXPECT_EQ(display.moves[0]->percent, "-0.41%");
     EXPECT_EQ(display.shown.back().tip, "1087.46 - (ABC) - Updated 14:05");
-    EXPECT_EQ(lstshares[0], "ABC,,,5,GB,1087.46");
+    EXPECT_EQ(lstshares[0].Text(), "ABC,,,5,GB,1087.46");
 
     // Without the row: nothing known, the same tip as ever; a failed update tells nothing.
     Serve("1090.00");
@@ -126,7 +126,7 @@ TEST_F(ShareUpdaterTest, ConnectionFlags) {
         transfer.requests.clear();
         state.ShareFields = {"left", "alone"};
         Serve("1");
-        std::vector<std::string> shares{"ABC,,,5,GB,0"};
+        std::vector<ShareEntry> shares = ShareEntries({"ABC,,,5,GB,0"});
 
         updater.UpdateShare(0, shares, priceBox);
 
@@ -139,7 +139,7 @@ TEST_F(ShareUpdaterTest, ConnectionFlags) {
                   (std::vector<ShownStatus>{{0, "buy.ico", "Waiting for Connection!"}}));
         EXPECT_TRUE(display.loads.empty());
         EXPECT_TRUE(transfer.requests.empty());
-        EXPECT_EQ(shares[0], "ABC,,,5,GB,0");
+        EXPECT_EQ(shares[0].Text(), "ABC,,,5,GB,0");
         EXPECT_EQ(state.ShareFields, (std::vector<std::string>{"left", "alone"}));
     }
 }
@@ -171,7 +171,7 @@ TEST_F(ShareUpdaterTest, UpdatesThatEndEarlyLeaveEntryPriceAndChartAlone) {
         if (!c.page.empty()) transfer.responses[QuoteUrlOf("GB", "ABC")] = c.page;
         files.files[ChartFile(0)] = "old chart";
         priceBox = "another share's price";
-        std::vector<std::string> shares{c.entry};
+        std::vector<ShareEntry> shares = ShareEntries({c.entry});
 
         updater.UpdateShare(0, shares, priceBox);
 
@@ -179,7 +179,7 @@ TEST_F(ShareUpdaterTest, UpdatesThatEndEarlyLeaveEntryPriceAndChartAlone) {
                   (std::vector<ShownStatus>{{0, "mipac.ico", "Downloading Share Data"},
                                             {0, "error.ico", c.tip}}));
         EXPECT_EQ(static_cast<int>(transfer.requests.size()), c.requests);
-        EXPECT_EQ(shares[0], c.entry);
+        EXPECT_EQ(shares[0].Text(), c.entry);
         EXPECT_EQ(priceBox, "another share's price");
         EXPECT_EQ(files.files[ChartFile(0)], "old chart");
     }
@@ -216,12 +216,12 @@ TEST_F(ShareUpdaterTest, MovementAlertsAndTheRewrittenEntry) {
         SCOPED_TRACE(c.name);
         display = {};
         Serve(c.price);
-        std::vector<std::string> shares{"XYZ,,,1,US,1", c.entry};
+        std::vector<ShareEntry> shares = ShareEntries({"XYZ,,,1,US,1", c.entry});
 
         updater.UpdateShare(1, shares, priceBox);
 
-        EXPECT_EQ(shares[0], "XYZ,,,1,US,1");
-        EXPECT_EQ(shares[1], c.rewritten);
+        EXPECT_EQ(shares[0].Text(), "XYZ,,,1,US,1");
+        EXPECT_EQ(shares[1].Text(), c.rewritten);
         EXPECT_EQ(priceBox, c.price);
         ASSERT_EQ(display.shown.size(), 3u);
         EXPECT_EQ(display.shown.back(),
@@ -238,11 +238,11 @@ TEST_F(ShareUpdaterTest, AMissingIconKeepsThePictureBeforeIt) {
 }
 
 // While the chart transfer waits, the user interface may run another share's update (it
-// splits its own entry into ShareFields and writes the price box) or reload the list.
+// writes its own entry into ShareFields and the price box) or reload the list.
 TEST_F(ShareUpdaterTest, AnUpdateRunWhileWaitingDoesNotMixTheShares) {
     Serve("512.50", "ABC");
     Serve("20", "XYZ");
-    lstshares = {"ABC,,,5,GB,500", "XYZ,,,5,GB,10"};
+    lstshares = ShareEntries({"ABC,,,5,GB,500", "XYZ,,,5,GB,10"});
     bool nested = false;
     transfer.onRequest = [&](const std::string& url) {
         if (url != ChartUrlOf("GB", "ABC") || nested) return;
@@ -251,7 +251,8 @@ TEST_F(ShareUpdaterTest, AnUpdateRunWhileWaitingDoesNotMixTheShares) {
     };
     updater.UpdateShare(0, lstshares, priceBox);
 
-    EXPECT_EQ(lstshares, (std::vector<std::string>{"ABC,,,5,GB,512.50", "XYZ,,,5,GB,20"}));
+    EXPECT_EQ(EntryTexts(lstshares),
+              (std::vector<std::string>{"ABC,,,5,GB,512.50", "XYZ,,,5,GB,20"}));
     EXPECT_EQ(display.shown.back(),
               (ShownStatus{0, "arw05up.ico", "512.50 - (ABC) - Updated 14:05"}));
 }
@@ -296,7 +297,7 @@ TEST_F(ShareUpdaterTest, EachOutcomeIsOneDebugLineOfTheUpdate) {
         transfer.responses.clear();
         if (!c.page.empty()) transfer.responses[url] = c.page;
         diagnostics.lines.clear();
-        std::vector<std::string> shares{c.entry};
+        std::vector<ShareEntry> shares = ShareEntries({c.entry});
 
         updater.UpdateShare(0, shares, priceBox);
 

@@ -61,7 +61,7 @@ TEST(UnixLineEndsTest, ModemOnlyWriteBackKeepsEveryShareOfAnLfFile) {
     int added = 0;
     for (const auto& call : tray.calls) added += call.op == fakes::FakeTray::Op::Add;
     EXPECT_EQ(added, 3) << "one icon per share";
-    EXPECT_EQ(controller.Shares(),
+    EXPECT_EQ(EntryTexts(controller.Shares()),
               (std::vector<std::string>{"LARK,,,1,GB,512.50", "WREN,2000,,2,US,1990.00",
                                         "KITE,,,1,GB,88.25"}));
     EXPECT_EQ(files.files[kDataFile],

@@ -199,9 +199,9 @@ int Run(const Settings& settings) {
         ChartDownloader charts(state, transfer, files, server.Address());
         ShareUpdater updater(state, connection, transfer, display, charts, clock, locale,
                              server.Address(), diagnostics);
-        std::vector<std::string> lstshares;
+        std::vector<ShareEntry> lstshares;
         for (int i = 0; i < kShares; ++i)
-            lstshares.push_back("S" + std::to_string(i) + ",5,900,1,GB,0");
+            lstshares.emplace_back("S" + std::to_string(i) + ",5,900,1,GB,0");
         std::string priceBox;
 
         // The updates run from the event loop, as the program's do.
