@@ -14,8 +14,8 @@
 #include "FakeKeyedSources.h"
 #include "HttpsClient.h"
 #include "LiveSourceSet.h"
-#include "LocalService.h"
 #include "QuoteServer.h"
+#include "ServedRoutes.h"
 #include "charts/ChartDownload.h"
 #include "quotes/QuotePage.h"
 
@@ -24,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeKeyedSources;
+using testing::ServedRoutes;
 
 class KeyedFailoverTest : public ::testing::Test {
   protected:
@@ -54,17 +55,12 @@ class KeyedFailoverTest : public ::testing::Test {
             status.cache = cache->Status();
             return status;
         };
-        server = std::make_unique<LocalServer>();
-        InstallRoutes(*server, *cache, options);
-        port = server->BindToAnyPort("127.0.0.1");
+        served = std::make_unique<ServedRoutes>();
+        InstallRoutes(served->Server(), *cache, options);
+        port = served->Start();
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->ListenAfterBind(); });
-        while (!server->IsRunning()) std::this_thread::sleep_for(1ms);
     }
-    void TearDown() override {
-        if (server) server->Stop();
-        if (thread.joinable()) thread.join();
-    }
+    void TearDown() override { served.reset(); }
     // The body of a page, kept with everything else the test produced.
     std::string Get(const std::string& path) {
         httplib::Client client("127.0.0.1", port);
@@ -93,8 +89,7 @@ class KeyedFailoverTest : public ::testing::Test {
     HttpsClient http;
     std::unique_ptr<LiveSourceSet> sources;
     std::unique_ptr<CachingSource> cache;
-    std::unique_ptr<LocalServer> server;
-    std::thread thread;
+    std::unique_ptr<ServedRoutes> served;
     int port = 0;
     std::mutex mutex;
     std::string produced;  // every log line and page body

@@ -16,8 +16,8 @@
 #include "HttpsClient.h"
 #include "LiveJson.h"
 #include "LiveSources.h"
-#include "LocalService.h"
 #include "QuoteServer.h"
+#include "ServedRoutes.h"
 #include "charts/ChartDownload.h"
 #include "quotes/QuotePage.h"
 
@@ -26,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeLiveSource;
+using testing::ServedRoutes;
 
 // ---- the gateway: a cache over the live sources, served on loopback
 
@@ -48,20 +49,14 @@ class LiveGatewayTest : public ::testing::Test {
         sources = std::make_unique<FallbackSource>(*yahoo, *nasdaq);
         cache = std::make_unique<CachingSource>(
             *sources, [this] { return Now(); }, rules, log);
-        server = std::make_unique<LocalServer>();
+        served = std::make_unique<ServedRoutes>();
         ServerOptions options;
         options.reservedCodes = false;
-        InstallRoutes(*server, *cache, options);
-        port = server->BindToAnyPort("127.0.0.1");
+        InstallRoutes(served->Server(), *cache, options);
+        port = served->Start();
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->ListenAfterBind(); });
-        while (!server->IsRunning()) std::this_thread::sleep_for(1ms);
     }
-    void Stop() {
-        if (server) server->Stop();
-        if (thread.joinable()) thread.join();
-        server.reset();
-    }
+    void Stop() { served.reset(); }
 
     std::chrono::steady_clock::time_point Now() {
         ++clockReads;
@@ -114,8 +109,7 @@ class LiveGatewayTest : public ::testing::Test {
     std::unique_ptr<NasdaqSource> nasdaq;
     std::unique_ptr<FallbackSource> sources;
     std::unique_ptr<CachingSource> cache;
-    std::unique_ptr<LocalServer> server;
-    std::thread thread;
+    std::unique_ptr<ServedRoutes> served;
     int port = 0;
 };
 

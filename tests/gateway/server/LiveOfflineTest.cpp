@@ -11,9 +11,9 @@
 #include "CachingSource.h"
 #include "HttpsClient.h"
 #include "LiveSources.h"
-#include "LocalService.h"
 #include "LoopbackConnection.h"
 #include "QuoteServer.h"
+#include "ServedRoutes.h"
 
 namespace quotelark::quoteserver {
 namespace {
@@ -36,13 +36,12 @@ TEST(LiveOfflineTest, ARefusedConnectionGivesTheFailurePageAtOnceWithoutCookieOr
     NasdaqSource nasdaq(http, closed + "/nasdaq", record);
     FallbackSource sources(yahoo, nasdaq);
     CachingSource cache(sources, SteadyNow, {}, record);
-    LocalServer server;
+    testing::ServedRoutes served;
     ServerOptions options;
     options.reservedCodes = false;
-    InstallRoutes(server, cache, options);
-    const int port = server.BindToAnyPort("127.0.0.1");
-    std::thread thread([&] { server.ListenAfterBind(); });
-    while (!server.IsRunning()) std::this_thread::sleep_for(1ms);
+    InstallRoutes(served.Server(), cache, options);
+    const int port = served.Start();
+    ASSERT_GT(port, 0);
 
     for (const char* symbol : {"GB%3AVOD", "US%3AAAPL"}) {
         httplib::Client client("127.0.0.1", port);
@@ -55,8 +54,7 @@ TEST(LiveOfflineTest, ARefusedConnectionGivesTheFailurePageAtOnceWithoutCookieOr
         // Only a safety net: that nothing waited is read from the log below.
         EXPECT_LT(took, CacheRules{}.lookupBudget) << symbol;
     }
-    server.Stop();
-    thread.join();
+    served.Stop();
     std::string all;
     for (const std::string& line : log) all += line + "\n";
     // Nothing waited for a connection or an answer: every call was refused at once.

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "LocalService.h"
 #include "LoopbackConnection.h"
 #include "QuoteServer.h"
+#include "ServedRoutes.h"
 
 namespace quotelark::quoteserver {
 namespace {
@@ -43,20 +43,15 @@ TEST(HostRuleTest, OnlyTheServersOwnLoopbackNames) {
 
 // A raw loopback connection.
 using Connection = quotelark::testing::LoopbackConnection;
+using quotelark::testing::ServedRoutes;
 
 class LocalServiceTest : public ::testing::Test {
   protected:
     void Start(ServiceLimits limits = {}) {
-        server = std::make_unique<LocalServer>(limits);
-        InstallRoutes(*server, model);
-        port = server->BindToAnyPort("127.0.0.1");
+        served = std::make_unique<ServedRoutes>(limits);
+        InstallRoutes(served->Server(), model);
+        port = served->Start();
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->ListenAfterBind(); });
-        while (!server->IsRunning()) std::this_thread::sleep_for(1ms);
-    }
-    void TearDown() override {
-        if (server) server->Stop();
-        if (thread.joinable()) thread.join();
     }
     std::string Own() const { return "127.0.0.1:" + std::to_string(port); }
     std::string Exchange(const std::string& request) {
@@ -72,8 +67,7 @@ class LocalServiceTest : public ::testing::Test {
     }
 
     PriceModel model{true, 30};
-    std::unique_ptr<LocalServer> server;
-    std::thread thread;
+    std::unique_ptr<ServedRoutes> served;
     int port = 0;
 };
 

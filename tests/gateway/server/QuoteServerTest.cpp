@@ -7,32 +7,28 @@
 #include <thread>
 
 #include "ChartGif.h"
-#include "LocalService.h"
 #include "PriceModel.h"
 #include "QuoteServer.h"
+#include "ServedRoutes.h"
 #include "charts/ChartDownload.h"
 #include "quotes/QuotePage.h"
 
 namespace quotelark::quoteserver {
 namespace {
+using quotelark::testing::ServedRoutes;
 
 // The server on a free loopback port for the whole suite, prices frozen.
 class QuoteServerTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        server = new LocalServer;
-        InstallRoutes(*server, model);
-        port = server->BindToAnyPort("127.0.0.1");
+        served = new ServedRoutes;
+        InstallRoutes(served->Server(), model);
+        port = served->Start();
         ASSERT_GT(port, 0);
-        thread = new std::thread([] { server->ListenAfterBind(); });
-        while (!server->IsRunning()) std::this_thread::yield();
     }
     static void TearDownTestSuite() {
-        if (thread == nullptr) return;
-        server->Stop();
-        thread->join();
-        delete thread;
-        delete server;
+        delete served;
+        served = nullptr;
     }
 
     httplib::Result Get(const std::string& path) {
@@ -45,8 +41,7 @@ class QuoteServerTest : public ::testing::Test {
     }
 
     static inline PriceModel model{true, 30};
-    static inline LocalServer* server = nullptr;
-    static inline std::thread* thread = nullptr;
+    static inline ServedRoutes* served = nullptr;
     static inline int port = 0;
 };
 

@@ -13,11 +13,11 @@
 #include "HttpsClient.h"
 #include "LiveJson.h"
 #include "LiveSources.h"
-#include "LocalService.h"
 #include "LogFlood.h"
 #include "Markets.h"
 #include "QuoteServer.h"
 #include "SearchCache.h"
+#include "ServedRoutes.h"
 #include "SimulatedSearch.h"
 
 namespace quotelark::quoteserver {
@@ -26,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using testing::FakeLiveSource;
+using testing::ServedRoutes;
 
 // ---- the live search, through the gateway's route
 
@@ -54,16 +55,11 @@ class LiveSearchTest : public ::testing::Test {
             snapshot.search = search->Status();
             return snapshot;
         };
-        InstallRoutes(server, *yahoo, options);
-        port = server.BindToAnyPort("127.0.0.1");
+        InstallRoutes(served.Server(), *yahoo, options);
+        port = served.Start();
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server.ListenAfterBind(); });
-        while (!server.IsRunning()) std::this_thread::sleep_for(1ms);
     }
-    void TearDown() override {
-        server.Stop();
-        if (thread.joinable()) thread.join();
-    }
+    void TearDown() override { served.Stop(); }
 
     std::chrono::steady_clock::time_point Now() {
         return std::chrono::steady_clock::time_point{} + 1000h +
@@ -105,8 +101,7 @@ class LiveSearchTest : public ::testing::Test {
     std::unique_ptr<HttpsClient> http = std::make_unique<HttpsClient>();
     std::unique_ptr<YahooSource> yahoo;
     std::unique_ptr<SearchCache> search;
-    LocalServer server;
-    std::thread thread;
+    ServedRoutes served;
     int port = 0;
 };
 
@@ -338,19 +333,14 @@ TEST_F(LiveSearchTest, TheHostRuleHoldsForSearchesToo) {
 class SimulatedSearchTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        server = new LocalServer;
-        InstallRoutes(*server, model);
-        port = server->BindToAnyPort("127.0.0.1");
+        served = new ServedRoutes;
+        InstallRoutes(served->Server(), model);
+        port = served->Start();
         ASSERT_GT(port, 0);
-        thread = new std::thread([] { server->ListenAfterBind(); });
-        while (!server->IsRunning()) std::this_thread::yield();
     }
     static void TearDownTestSuite() {
-        if (thread == nullptr) return;
-        server->Stop();
-        thread->join();
-        delete thread;
-        delete server;
+        delete served;
+        served = nullptr;
     }
     std::pair<int, Json> Search(const std::string& query) {
         httplib::Client client("127.0.0.1", port);
@@ -368,8 +358,7 @@ class SimulatedSearchTest : public ::testing::Test {
     }
 
     static inline PriceModel model{true, 30};
-    static inline LocalServer* server = nullptr;
-    static inline std::thread* thread = nullptr;
+    static inline ServedRoutes* served = nullptr;
     static inline int port = 0;
 };
 
