@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "Text.h"
+
 namespace quotelark::quoteserver {
 
 namespace {
@@ -47,7 +49,7 @@ SearchAnswer SearchCache::SearchWithin(const std::string& query, Deadline deadli
         const SearchAnswer refused =
             SearchAnswer::Limited("more than " + std::to_string(rules_.maxPerMinute) +
                                   " searches a minute; try again in " +
-                                  std::to_string(std::max<long long>(1, wait.count())) + " s");
+                                  DurationText(std::max<long long>(1, wait.count())));
         if (log_) log_({"search", "", 0, refused.reason});
         return refused;
     }

@@ -1,8 +1,8 @@
 #include "StatusPage.h"
 
-#include <chrono>
-#include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "Text.h"
 
 namespace quotelark::quoteserver {
 
@@ -44,63 +44,6 @@ std::string AgoText(std::int64_t now, std::int64_t when) {
 }
 
 }  // namespace
-
-std::string EscapeHtml(std::string_view text, std::size_t maxLength) {
-    std::string out;
-    for (char c : text.substr(0, maxLength)) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) >= 0x20) out.push_back(c);
-        }
-    }
-    return out;
-}
-
-std::string UtcText(std::int64_t seconds) {
-    if (seconds == 0) return "never";
-    using namespace std::chrono;
-    const sys_seconds time{std::chrono::seconds{seconds}};
-    const auto day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss clock{time - day};
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()));
-    return text;
-}
-
-std::string DurationText(std::int64_t seconds) {
-    if (seconds < 0) seconds = 0;
-    char text[48];
-    if (seconds < 120) {
-        std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(seconds));
-    } else if (seconds < 3600) {
-        std::snprintf(text, sizeof text, "%lld min", static_cast<long long>(seconds / 60));
-    } else {
-        std::snprintf(text, sizeof text, "%lld h %02lld min",
-                      static_cast<long long>(seconds / 3600),
-                      static_cast<long long>(seconds / 60 % 60));
-    }
-    return text;
-}
 
 std::string StatusHtml(const StatusSnapshot& status) {
     std::string page =

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "CachingSource.h"
+#include "PageText.h"
 #include "SearchCache.h"
 #include "SourceState.h"
 #include "WatchedSource.h"
@@ -35,15 +35,5 @@ std::string StatusHtml(const StatusSnapshot& status);
 
 // The same facts as JSON.
 std::string StatusJson(const StatusSnapshot& status);
-
-// Text as HTML shows it: at most maxLength characters, markup characters escaped, control
-// characters left out.
-std::string EscapeHtml(std::string_view text, std::size_t maxLength);
-
-// "2026-12-16 10:12:43 UTC"; "never" for 0.
-std::string UtcText(std::int64_t seconds);
-
-// "45 s", "12 min", "3 h 05 min".
-std::string DurationText(std::int64_t seconds);
 
 }  // namespace quotelark::quoteserver

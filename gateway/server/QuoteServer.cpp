@@ -13,9 +13,6 @@ namespace quotelark::quoteserver {
 
 namespace {
 
-constexpr std::size_t kMaxShownName = 64;
-constexpr std::size_t kMaxShownReason = 240;
-
 // "GB:ABC" (the client sends the colon as %3A; the server has decoded it).
 ShareSymbol ParseSymbol(const std::string& symbol) {
     std::size_t colon = symbol.find(':');
@@ -23,67 +20,7 @@ ShareSymbol ParseSymbol(const std::string& symbol) {
     return {symbol.substr(0, colon), symbol.substr(colon + 1)};
 }
 
-std::string PageHead(const std::string& title) {
-    return "<HTML><HEAD><TITLE>" + title + "</TITLE></HEAD>\r\n<BODY BGCOLOR=\"#FFFFFF\">\r\n";
-}
-
-std::string NotFoundPage(const std::string& what) {
-    return PageHead("Not Found") + "<P>No quote for " + EscapeHtml(what, kMaxShownName) +
-           ".</P>\r\n</BODY></HTML>\r\n";
-}
-
-// The page marker row, then the price row: the price starts 39 characters after the end of
-// "<TD NOWRAP>Last" and ends at "</B>".
-std::string QuoteTable(const std::string& name, const std::string& priceCell,
-                       const std::string& change, const std::string& moreRows = {}) {
-    return "<TABLE BORDER=0 CELLSPACING=0 CELLPADDING=2>\r\n"
-           "<TR><TD COLSPAN=5 HEIGHT=18 NOWRAP><B>" +
-           name + "</B></TD></TR>\r\n" + priceCell +
-           "<TR><TD NOWRAP>Change</TD>\r\n<TD ALIGN=RIGHT NOWRAP><FONT>" + change +
-           "</FONT></TD></TR>\r\n" + moreRows + "</TABLE>\r\n";
-}
-
-std::string InfoRow(const std::string& label, const std::string& value) {
-    return "<TR><TD NOWRAP>" + label + "</TD>\r\n<TD ALIGN=RIGHT NOWRAP>" + value +
-           "</TD></TR>\r\n";
-}
-
-// "2026-12-16 10:12 UTC": the status page's time without its seconds.
-std::string UtcTimeText(std::int64_t seconds) {
-    std::string text = UtcText(seconds);
-    const std::size_t secondsAt = text.rfind(':');
-    if (secondsAt != std::string::npos) text.erase(secondsAt, 3);
-    return text;
-}
-
-std::string PriceRow(const std::string& price) {
-    return "<TR><TD NOWRAP>Last</TD>\r\n<TD ALIGN=RIGHT NOWRAP><FONT><B>" + price +
-           "</B></FONT></TD></TR>\r\n";
-}
-
 }  // namespace
-
-std::string QuotePage(const ShareSymbol& symbol, const SourceAnswer& answer) {
-    const std::string name = EscapeHtml(symbol.Key(), kMaxShownName);
-    switch (answer.outcome) {
-        case Outcome::NotFound:
-            return NotFoundPage(symbol.Key());
-        case Outcome::Failed:
-            return PageHead("Quote " + name) + QuoteTable(name, "", "") +
-                   "<P>No price now: " + EscapeHtml(answer.reason, kMaxShownReason) +
-                   "</P>\r\n</BODY></HTML>\r\n";
-        case Outcome::Found:
-            break;
-    }
-    const ShareQuote& quote = answer.quote;
-    std::string more;
-    if (!quote.currency.empty())
-        more += InfoRow("Currency", EscapeHtml(quote.currency, kMaxShownName));
-    if (quote.marketTime > 0) more += InfoRow("Time", UtcTimeText(quote.marketTime));
-    return PageHead("Quote " + name) +
-           QuoteTable(name, PriceRow(quote.price), EscapeHtml(quote.change, kMaxShownName), more) +
-           "</BODY></HTML>\r\n";
-}
 
 std::string SearchJson(const std::string& query, const SearchAnswer& answer) {
     using Json = nlohmann::json;
@@ -146,10 +83,9 @@ void InstallSearch(Router& server, std::shared_ptr<ShareSearch> search) {
     });
 }
 
-void InstallRoutesOf(Router& server, std::shared_ptr<QuoteSource> source,
-                     const ServerOptions& options, std::shared_ptr<ShareSearch> search = nullptr) {
-    // The Host rule and the methods, before any route: a refused request gets its status and
-    // nothing more.
+// The Host rule and the methods, before any route: a refused request gets its status and
+// nothing more.
+void InstallRequestRules(Router& server) {
     server.AddPreRouting([](const HttpRequest& req, HttpResponse& res) {
         if (!IsOwnHost(req.Header("Host"), req.localPort)) {
             res.status = 403;
@@ -163,7 +99,10 @@ void InstallRoutesOf(Router& server, std::shared_ptr<QuoteSource> source,
         }
         return false;
     });
+}
 
+// The status page and its JSON twin; without facts of the caller's, the simulated mode's.
+void InstallStatus(Router& server, const ServerOptions& options) {
     std::function<StatusSnapshot()> status = options.status;
     if (!status) {
         const auto started = std::chrono::steady_clock::now();
@@ -190,61 +129,92 @@ void InstallRoutesOf(Router& server, std::shared_ptr<QuoteSource> source,
         res.SetHeader("X-Content-Type-Options", "nosniff");
         res.SetContent(StatusJson(status()), "application/json");
     });
+}
 
+void Send(const PageAnswer& page, HttpResponse& res) {
+    res.status = page.status;
+    if (!page.contentType.empty()) res.SetContent(page.body, page.contentType);
+}
+
+// The quote pages the program reads.
+void InstallQuotes(Router& server, std::shared_ptr<SharePages> pages) {
+    server.Get("/investor/quotes/quotes.asp", [pages](const HttpRequest& req, HttpResponse& res) {
+        const ShareSymbol symbol = ParseSymbol(req.Param("Symbol"));
+        if (!req.HasParam("Symbol") || symbol.code.empty()) {
+            res.status = 404;
+            res.SetContent(NotFoundPage(symbol.Key()), "text/html");
+            return;
+        }
+        Send(pages->Quote(symbol), res);
+    });
+}
+
+// The chart images, as GIF.
+void InstallCharts(Router& server, std::shared_ptr<SharePages> pages) {
+    server.Get("/scripts/chrtsrv.dll", [pages](const HttpRequest& req, HttpResponse& res) {
+        const ShareSymbol symbol = ParseSymbol(req.Param("Symbol"));
+        const int period = ChartPeriodOfQuery(req.Param("C1"), req.Param("C3"), req.Param("E1"));
+        if (symbol.code.empty() || period == 0) {
+            res.status = 404;
+            return;
+        }
+        Send(pages->Chart(symbol, period), res);
+    });
+}
+
+// A share's pages drawn from a source's answers.
+class SourcePages : public SharePages {
+  public:
+    explicit SourcePages(std::shared_ptr<QuoteSource> source) : source_(std::move(source)) {}
+
+    PageAnswer Quote(const ShareSymbol& symbol) override {
+        return QuotePageAnswer(symbol, source_->Lookup(symbol, false));
+    }
+
+    // A share that is not found, or whose price is not known now, has no chart either.
+    PageAnswer Chart(const ShareSymbol& symbol, int period) override {
+        const SourceAnswer answer = source_->Lookup(symbol, true);
+        const std::vector<DatedClose> closes = answer.outcome == Outcome::Found
+                                                   ? ClosesForPeriod(answer.quote.closes, period)
+                                                   : std::vector<DatedClose>{};
+        if (closes.empty()) return {404, "", ""};
+        const std::vector<std::uint8_t> gif = DrawChartGif(closes, period);
+        if (gif.empty()) return {500, "", ""};
+        return {200, std::string(gif.begin(), gif.end()), "image/gif"};
+    }
+
+  private:
+    std::shared_ptr<QuoteSource> source_;
+};
+
+// The pages of the reserved codes over the source's own, holding both.
+class ReservedCodeSourcePages : public SharePages {
+  public:
+    explicit ReservedCodeSourcePages(std::shared_ptr<QuoteSource> source)
+        : pages_(source), reserved_(pages_, *source) {}
+    PageAnswer Quote(const ShareSymbol& symbol) override { return reserved_.Quote(symbol); }
+    PageAnswer Chart(const ShareSymbol& symbol, int period) override {
+        return reserved_.Chart(symbol, period);
+    }
+
+  private:
+    SourcePages pages_;  // holds the source
+    ReservedCodePages reserved_;
+};
+
+void InstallRoutesOf(Router& server, std::shared_ptr<QuoteSource> source,
+                     const ServerOptions& options, std::shared_ptr<ShareSearch> search = nullptr) {
+    InstallRequestRules(server);
+    InstallStatus(server, options);
     if (search) InstallSearch(server, std::move(search));
-
-    const bool reserved = options.reservedCodes;
-    server.Get("/investor/quotes/quotes.asp",
-               [source, reserved](const HttpRequest& req, HttpResponse& res) {
-                   ShareSymbol symbol = ParseSymbol(req.Param("Symbol"));
-                   if (!req.HasParam("Symbol") || symbol.code.empty()) {
-                       res.status = 404;
-                       res.SetContent(NotFoundPage(symbol.Key()), "text/html");
-                       return;
-                   }
-                   const SourceAnswer answer = source->Lookup(symbol, false);
-                   if (reserved && symbol.code == kCodeNoEnd && answer.outcome == Outcome::Found) {
-                       const std::string name = EscapeHtml(symbol.Key(), kMaxShownName);
-                       res.SetContent(PageHead("Quote " + name) +
-                                          QuoteTable(name,
-                                                     "<TR><TD NOWRAP>Last</TD><TD>" +
-                                                         answer.quote.price + "</TD></TR>\r\n",
-                                                     answer.quote.change) +
-                                          "</BODY></HTML>\r\n",
-                                      "text/html");
-                       return;
-                   }
-                   res.SetContent(QuotePage(symbol, answer), "text/html");
-               });
-
-    server.Get(
-        "/scripts/chrtsrv.dll", [source, reserved](const HttpRequest& req, HttpResponse& res) {
-            ShareSymbol symbol = ParseSymbol(req.Param("Symbol"));
-            int period = ChartPeriodOfQuery(req.Param("C1"), req.Param("C3"), req.Param("E1"));
-            if (symbol.code.empty() || period == 0 || (reserved && symbol.code == kCodeNoChart)) {
-                res.status = 404;
-                return;
-            }
-            if (reserved && symbol.code == kCodeBadChart) {
-                res.SetContent(NotFoundPage(symbol.Key()), "text/html");
-                return;
-            }
-            // A share that is not found, or whose price is not known now, has no chart either.
-            const SourceAnswer answer = source->Lookup(symbol, true);
-            const std::vector<DatedClose> closes =
-                answer.outcome == Outcome::Found ? ClosesForPeriod(answer.quote.closes, period)
-                                                 : std::vector<DatedClose>{};
-            if (closes.empty()) {
-                res.status = 404;
-                return;
-            }
-            std::vector<std::uint8_t> gif = DrawChartGif(closes, period);
-            if (gif.empty()) {
-                res.status = 500;
-                return;
-            }
-            res.SetContent(std::string(gif.begin(), gif.end()), "image/gif");
-        });
+    std::shared_ptr<SharePages> pages;
+    if (options.reservedCodes) {
+        pages = std::make_shared<ReservedCodeSourcePages>(std::move(source));
+    } else {
+        pages = std::make_shared<SourcePages>(std::move(source));
+    }
+    InstallQuotes(server, pages);
+    InstallCharts(server, pages);
 }
 
 }  // namespace

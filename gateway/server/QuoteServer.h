@@ -4,7 +4,9 @@
 
 #include "HttpExchange.h"
 #include "PriceModel.h"
+#include "QuotePage.h"
 #include "QuoteSource.h"
+#include "ReservedCodes.h"
 #include "ShareSearch.h"
 #include "SimulatedSearch.h"
 #include "SimulatedSource.h"
@@ -12,14 +14,8 @@
 
 namespace quotelark::quoteserver {
 
-// Share codes that make the simulated server answer in a particular shape, for any country (the
-// simulation's own codes are in SimulatedSource.h):
-inline constexpr const char* kCodeNoEnd = "NOEND";        // a price that never ends
-inline constexpr const char* kCodeNoChart = "NOCHART";    // charts answer 404 with no body
-inline constexpr const char* kCodeBadChart = "BADCHART";  // charts that are no picture
-
 struct ServerOptions {
-    bool reservedCodes = true;  // the codes above take effect
+    bool reservedCodes = true;  // the codes of ReservedCodes.h take effect
     std::string about = "This is the local quote server: its prices are simulated.";
     std::string version;
     // The facts of the status page, "/" and "/status.json"; when none is given, the simulated
@@ -29,10 +25,6 @@ struct ServerOptions {
     // search the simulated shares, and the routes of another source answer /search with 404.
     ShareSearch* search = nullptr;
 };
-
-// The page for a source's answer. A price gives a quote page with the price at the markers;
-// no such share a page that is not a quote page; a failure a quote page without a price.
-std::string QuotePage(const ShareSymbol& symbol, const SourceAnswer& answer);
 
 // Chart period of a chart query: 1 month, 2 quarter, 3 year; 0 when the query names none.
 int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::string& e1);

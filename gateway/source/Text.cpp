@@ -23,6 +23,21 @@ bool SameButCase(std::string_view a, std::string_view b) {
            });
 }
 
+std::string DurationText(std::int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    char text[48];
+    if (seconds < 120) {
+        std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(seconds));
+    } else if (seconds < 3600) {
+        std::snprintf(text, sizeof text, "%lld min", static_cast<long long>(seconds / 60));
+    } else {
+        std::snprintf(text, sizeof text, "%lld h %02lld min",
+                      static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60));
+    }
+    return text;
+}
+
 std::string FormatPrice(double price, int decimals) {
     if (decimals < 0) decimals = 2;
     char text[400];  // the largest double has 309 digits

@@ -15,6 +15,10 @@ std::string UpperCase(std::string text);
 // Whether two texts are the same but for the case of their letters: header names, host names.
 bool SameButCase(std::string_view a, std::string_view b);
 
+// A length of time as the pages and the log write it: "45 s" below two minutes, "12 min" below
+// an hour, then "3 h 05 min". Negative lengths are written as 0 s.
+std::string DurationText(std::int64_t seconds);
+
 // A price with the given number of decimals (2 when negative), with no thousands separator:
 // "1234.50".
 std::string FormatPrice(double price, int decimals = 2);

@@ -30,7 +30,8 @@ class ServedRoutes {
         });
         // The service says it runs just before it takes its first connection; it may also
         // have failed to start, and then the thread ends.
-        while (!server_.IsRunning() && !ended_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!server_.IsRunning() && !ended_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!server_.IsRunning()) {
             Stop();
             return port_ = -1;
