@@ -121,6 +121,8 @@ SourceAnswer CachingSource::Serve(const Entry& entry, const SourceAnswer& last, 
     answer.quote.currency = chosen->quote.currency;
     answer.quote.marketTime = chosen->quote.marketTime;
     answer.quote.regular = chosen->quote.regular;
+    answer.quote.servedBy = chosen->quote.servedBy;
+    answer.quote.answeredAt = chosen->quote.answeredAt;
     return answer;
 }
 

@@ -76,6 +76,10 @@ PageAnswer QuotePageAnswer(const ShareSymbol& symbol, const SourceAnswer& answer
     PageAnswer page;
     page.body = QuotePage(symbol, answer);
     page.contentType = "text/html";
+    if (answer.outcome == Outcome::Found) {
+        page.servedBy = answer.quote.servedBy;
+        page.answeredAt = answer.quote.answeredAt;
+    }
     return page;
 }
 

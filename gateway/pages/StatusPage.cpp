@@ -109,7 +109,7 @@ std::string StatusHtml(const StatusSnapshot& status) {
             "<th>Last price</th></tr>\n";
         for (const ServedShare& share : status.servedBy) {
             page += "<tr id=\"served-" + Escape(share.symbol) + "\">" + Cell(share.symbol) +
-                    Cell(share.source) + Cell(AgoText(status.now, share.at)) + "</tr>\n";
+                    Cell(share.sourceName) + Cell(AgoText(status.now, share.at)) + "</tr>\n";
         }
         page += "</table>\n";
     }
@@ -196,8 +196,10 @@ std::string StatusJson(const StatusSnapshot& status) {
     }
     json["servedBy"] = Json::array();
     for (const ServedShare& share : status.servedBy) {
-        json["servedBy"].push_back(
-            {{"symbol", share.symbol}, {"source", share.source}, {"at", share.at}});
+        json["servedBy"].push_back({{"symbol", share.symbol},
+                                    {"source", share.source},
+                                    {"sourceName", share.sourceName},
+                                    {"at", share.at}});
     }
     json["cookieAndCrumbHeld"] = status.cookieAndCrumb ? Json(*status.cookieAndCrumb) : Json();
     if (status.cache) {

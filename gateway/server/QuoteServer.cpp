@@ -133,6 +133,8 @@ void InstallStatus(Router& server, const ServerOptions& options) {
 
 void Send(const PageAnswer& page, HttpResponse& res) {
     res.status = page.status;
+    if (!page.servedBy.empty()) res.SetHeader(kSourceHeader, page.servedBy);
+    if (page.answeredAt > 0) res.SetHeader(kAnsweredHeader, std::to_string(page.answeredAt));
     if (!page.contentType.empty()) res.SetContent(page.body, page.contentType);
 }
 

@@ -35,6 +35,12 @@ int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::
 // replaced, never thrown on.
 std::string SearchJson(const std::string& query, const SearchAnswer& answer);
 
+// The headers of a quote page with a price: the source that gave it, as the status page names
+// it, and when that source answered, Unix seconds (a price kept and served again keeps the
+// time of its answer).
+inline constexpr const char* kSourceHeader = "X-Quotelark-Source";
+inline constexpr const char* kAnsweredHeader = "X-Quotelark-Asked";
+
 // Sets up the routes, the status page ("/", "/status.json"), the quote pages, the chart
 // images and the share search ("/search?q=TEXT", as JSON). Only GET and
 // HEAD are answered (others get 405), and only when the Host header names the server on loopback

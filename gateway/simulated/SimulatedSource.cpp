@@ -12,8 +12,8 @@ bool IsWeekday(std::int32_t day) { return ((day + 3) % 7 + 7) % 7 < 5; }  // 197
 
 }  // namespace
 
-SimulatedSource::SimulatedSource(const PriceModel& model, DateClock today)
-    : model_(model), today_(std::move(today)) {}
+SimulatedSource::SimulatedSource(const PriceModel& model, DateClock today, WallClock wallClock)
+    : model_(model), today_(std::move(today)), wallClock_(std::move(wallClock)) {}
 
 SourceAnswer SimulatedSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                            Deadline /*deadline*/) {
@@ -30,6 +30,8 @@ SourceAnswer SimulatedSource::LookupWithin(const ShareSymbol& symbol, bool withH
     char change[32];
     std::snprintf(change, sizeof change, "%+.2f", price - model_.PriceAt(key, step - 1));
     quote.change = change;
+    quote.servedBy = kSimulatedSourceName;
+    quote.answeredAt = wallClock_();
 
     if (withHistory) {
         const std::vector<double> prices = model_.History(key, step, kYearOfWeekdays, 1);

@@ -11,11 +11,16 @@ inline constexpr const char* kCodeNoPrice = "NOPRICE";  // no price: a quote pag
 inline constexpr const char* kCodeEmpty = "EMPTY";      // an empty price
 inline constexpr const char* kCodeComma = "COMMA";      // a price above 1,000 with a comma
 
+// The source's name on the quote pages it serves.
+inline constexpr const char* kSimulatedSourceName = "Simulated";
+
 // The simulated prices as a quote source. The history holds one close per step of the model,
-// dated on the weekdays of the year that ends today, the newest being the current price.
+// dated on the weekdays of the year that ends today, the newest being the current price. Each
+// price is served by kSimulatedSourceName, answered at the moment it is asked.
 class SimulatedSource : public QuoteSource {
   public:
-    explicit SimulatedSource(const PriceModel& model, DateClock today = UtcToday);
+    explicit SimulatedSource(const PriceModel& model, DateClock today = UtcToday,
+                             WallClock wallClock = UnixNow);
     // Answers at once: the deadline does not matter.
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
@@ -23,6 +28,7 @@ class SimulatedSource : public QuoteSource {
   private:
     const PriceModel& model_;
     DateClock today_;
+    WallClock wallClock_;
 };
 
 }  // namespace quotelark::quoteserver

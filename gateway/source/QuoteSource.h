@@ -42,6 +42,10 @@ struct ShareQuote {
     std::int64_t marketTime = 0;     // when the price was made, Unix seconds; 0 when unknown
     std::vector<DatedClose> closes;  // daily closes, oldest first
     TradingPeriod regular;           // the exchange's regular period; unknown for some sources
+    // Which source gave this price, as people name it ("Twelve Data"), and when it answered,
+    // Unix seconds; "" and 0 when not known. A price kept and served again keeps both.
+    std::string servedBy;
+    std::int64_t answeredAt = 0;
 };
 
 enum class Outcome { Found, NotFound, Failed };

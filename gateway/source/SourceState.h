@@ -20,9 +20,10 @@ struct ChoiceSourceState {
 };
 
 struct ServedShare {
-    std::string symbol;   // "GB:VOD"
-    std::string source;   // "twelvedata"
-    std::int64_t at = 0;  // Unix seconds
+    std::string symbol;      // "GB:VOD"
+    std::string source;      // "twelvedata"
+    std::int64_t at = 0;     // Unix seconds
+    std::string sourceName;  // "Twelve Data", as the quote page's header names it
 };
 
 }  // namespace quotelark::quoteserver

@@ -80,7 +80,7 @@ std::vector<ChoiceSourceState> LiveSourceSet::ChoiceStates() const {
 std::vector<ServedShare> LiveSourceSet::ServedShares() const {
     std::vector<ServedShare> shares;
     for (const auto& [symbol, served] : chooser_->Served()) {
-        shares.push_back({symbol, NameOf(served.source), served.at});
+        shares.push_back({symbol, NameOf(served.source), served.at, DisplayNameOf(served.source)});
     }
     std::stable_sort(shares.begin(), shares.end(),
                      [](const ServedShare& a, const ServedShare& b) { return a.at > b.at; });

@@ -56,6 +56,8 @@ SourceAnswer SourceChooser::LookupWithin(const ShareSymbol& symbol, bool withHis
                     [](const auto& a, const auto& b) { return a.second.at < b.second.at; }));
             }
             served_[key] = {id, wallClock_()};
+            answer.quote.servedBy = DisplayNameOf(id);
+            answer.quote.answeredAt = served_[key].at;
             return answer;
         }
         // The source knows no such share: that is the answer, not a failure to pass over.

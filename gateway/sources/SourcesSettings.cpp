@@ -12,11 +12,12 @@ namespace {
 constexpr struct {
     SourceId id;
     const char* name;
-} kNames[] = {{SourceId::Yahoo, "yahoo"},
-              {SourceId::Nasdaq, "nasdaq"},
-              {SourceId::Finnhub, "finnhub"},
-              {SourceId::TwelveData, "twelvedata"},
-              {SourceId::AlphaVantage, "alphavantage"}};
+    const char* shown;
+} kNames[] = {{SourceId::Yahoo, "yahoo", "Yahoo Finance"},
+              {SourceId::Nasdaq, "nasdaq", "Nasdaq"},
+              {SourceId::Finnhub, "finnhub", "Finnhub"},
+              {SourceId::TwelveData, "twelvedata", "Twelve Data"},
+              {SourceId::AlphaVantage, "alphavantage", "Alpha Vantage"}};
 
 std::string_view Trimmed(std::string_view text) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -35,6 +36,13 @@ bool IsCountry(std::string_view text) {
 const char* NameOf(SourceId source) {
     for (const auto& entry : kNames) {
         if (entry.id == source) return entry.name;
+    }
+    return "";
+}
+
+const char* DisplayNameOf(SourceId source) {
+    for (const auto& entry : kNames) {
+        if (entry.id == source) return entry.shown;
     }
     return "";
 }

@@ -24,6 +24,9 @@ enum class SourceId { Yahoo, Nasdaq, Finnhub, TwelveData, AlphaVantage };
 
 // The name of a source in the file and on the status page: "yahoo", "twelvedata".
 const char* NameOf(SourceId source);
+// The name of a source as people write it, on the pages and in the quote page's headers:
+// "Yahoo Finance", "Twelve Data".
+const char* DisplayNameOf(SourceId source);
 // The source of a name, in any case; nothing for a name that is none.
 std::optional<SourceId> SourceOfName(std::string_view name);
 

@@ -83,7 +83,7 @@ StatusSnapshot LiveSnapshot() {
     alpha.needsKey = true;
     alpha.perDay = 25;
     status.choice = {yahoo, twelve, alpha};
-    status.servedBy = {{"GB:VOD", "twelvedata", 1797415980}};
+    status.servedBy = {{"GB:VOD", "twelvedata", 1797415980, "Twelve Data"}};
     return status;
 }
 
@@ -113,7 +113,7 @@ TEST(StatusPageTest, TheChoiceOfSourceShowsEachSourcesStateAndWhoServedEachShare
                         "<td>0</td><td>0 of 25</td>"),
               std::string::npos)
         << page;
-    EXPECT_NE(page.find("<tr id=\"served-GB:VOD\"><td>GB:VOD</td><td>twelvedata</td>"
+    EXPECT_NE(page.find("<tr id=\"served-GB:VOD\"><td>GB:VOD</td><td>Twelve Data</td>"
                         "<td>2026-12-16 10:13:00 UTC (20 s ago)</td></tr>"),
               std::string::npos)
         << page;
@@ -132,9 +132,10 @@ TEST(StatusPageTest, TheChoiceOfSourceShowsEachSourcesStateAndWhoServedEachShare
                                        {"restingUntil", 1797416060}}));
     EXPECT_EQ(json["choice"][0]["maxCallsPerMinute"], nullptr);
     EXPECT_EQ(json["choice"][0]["restingUntil"], nullptr);
-    EXPECT_EQ(
-        json["servedBy"],
-        (Json::array({Json{{"symbol", "GB:VOD"}, {"source", "twelvedata"}, {"at", 1797415980}}})));
+    EXPECT_EQ(json["servedBy"], (Json::array({Json{{"symbol", "GB:VOD"},
+                                                   {"source", "twelvedata"},
+                                                   {"sourceName", "Twelve Data"},
+                                                   {"at", 1797415980}}})));
 }
 
 TEST(StatusJsonTest, LiveModeHasEveryFieldWithItsType) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -42,8 +43,18 @@ class KeyedFailoverTest : public ::testing::Test {
             std::lock_guard<std::mutex> guard(mutex);
             produced += failure.Line() + "\n";
         };
-        sources = std::make_unique<LiveSourceSet>(http, addresses, settings, log);
-        cache = std::make_unique<CachingSource>(sources->Sources(), SteadyNow, CacheRules{}, log);
+        // The sources' wall clock, and the cache's clock, are the test's: they move only when it
+        // moves them.
+        LiveClocks clocks;
+        clocks.wall = [this] { return kWallStart + wallSeconds.load(); };
+        sources = std::make_unique<LiveSourceSet>(http, addresses, settings, log, clocks);
+        cache = std::make_unique<CachingSource>(
+            sources->Sources(),
+            [this] {
+                return std::chrono::steady_clock::time_point{} + 1000h +
+                       std::chrono::seconds(cacheSeconds.load());
+            },
+            CacheRules{}, log);
         ServerOptions options;
         options.reservedCodes = false;
         options.status = [this] {
@@ -61,15 +72,20 @@ class KeyedFailoverTest : public ::testing::Test {
         ASSERT_GT(port, 0);
     }
     void TearDown() override { served.reset(); }
-    // The body of a page, kept with everything else the test produced.
-    std::string Get(const std::string& path) {
+    // A page; its body and headers are kept with everything else the test produced.
+    httplib::Result Ask(const std::string& path) {
         httplib::Client client("127.0.0.1", port);
         client.set_read_timeout(60, 0);
         auto result = client.Get(path);
-        const std::string body = result ? result->body : "(no answer)";
         std::lock_guard<std::mutex> guard(mutex);
-        produced += body + "\n";
-        return body;
+        if (!result) return result;
+        for (const auto& [name, value] : result->headers) produced += name + ": " + value + "\n";
+        produced += result->body + "\n";
+        return result;
+    }
+    std::string Get(const std::string& path) {
+        auto result = Ask(path);
+        return result ? result->body : "(no answer)";
     }
     std::string Price(const std::string& country, const std::string& code) {
         std::string price;
@@ -85,6 +101,9 @@ class KeyedFailoverTest : public ::testing::Test {
         }
     }
 
+    static constexpr std::int64_t kWallStart = 1800000000;
+    std::atomic<std::int64_t> wallSeconds{0};
+    std::atomic<long> cacheSeconds{0};
     FakeKeyedSources fake;
     HttpsClient http;
     std::unique_ptr<LiveSourceSet> sources;
@@ -121,6 +140,7 @@ TEST_F(KeyedFailoverTest, TheChartSourceRefusingAGbShareHasTheTwelveDataPriceInO
     ASSERT_EQ(status["servedBy"].size(), 1u);
     EXPECT_EQ(status["servedBy"][0]["symbol"], "GB:VOD");
     EXPECT_EQ(status["servedBy"][0]["source"], "twelvedata");
+    EXPECT_EQ(status["servedBy"][0]["sourceName"], "Twelve Data");
     EXPECT_GT(status["servedBy"][0]["at"].get<long long>(), 0);
     const nlohmann::json& twelve = status["choice"][3];
     EXPECT_EQ(twelve["name"], "twelvedata");
@@ -134,9 +154,39 @@ TEST_F(KeyedFailoverTest, TheChartSourceRefusingAGbShareHasTheTwelveDataPriceInO
     EXPECT_NE(status["choice"][0]["lastFailureReason"].get<std::string>().find("refused"),
               std::string::npos);
     const std::string page = Get("/");
-    EXPECT_NE(page.find("<tr id=\"served-GB:VOD\"><td>GB:VOD</td><td>twelvedata</td>"),
+    EXPECT_NE(page.find("<tr id=\"served-GB:VOD\"><td>GB:VOD</td><td>Twelve Data</td>"),
               std::string::npos)
         << page;
+    ExpectNoKeyInAnything();
+}
+
+// The quote page says which source gave its price and when that source answered; a price the
+// cache keeps and serves again keeps the time of its answer.
+TEST_F(KeyedFailoverTest, TheQuotePageNamesTheSourceOfItsPriceAndWhenItAnswered) {
+    Start(Keys() + "[Order]\nGB=yahoo,twelvedata\n");
+    const std::string vod = "/investor/quotes/quotes.asp?Symbol=GB%3AVOD";
+    struct Step {
+        long cacheSeconds;     // the cache's clock
+        std::int64_t wall;     // the sources' wall clock, past kWallStart
+        const char* answered;  // X-Quotelark-Asked
+        int twelveDataAsked;   // so far
+    } steps[] = {
+        {0, 0, "1800000000", 1},     // asked
+        {30, 45, "1800000000", 1},   // kept: the price of the first answer, with its time
+        {90, 100, "1800000100", 2},  // asked again once the kept answer is old
+    };
+    for (const Step& step : steps) {
+        cacheSeconds = step.cacheSeconds;
+        wallSeconds = step.wall;
+        auto page = Ask(vod);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->get_header_value("X-Quotelark-Source"), "Twelve Data") << step.wall;
+        EXPECT_EQ(page->get_header_value("X-Quotelark-Asked"), step.answered) << step.wall;
+        EXPECT_EQ(fake.Count("twelvedata:quote"), step.twelveDataAsked) << step.wall;
+        std::string price;
+        EXPECT_EQ(CutPrice(page->body, price), PriceCut::Found);
+        EXPECT_EQ(price, "222.22");
+    }
     ExpectNoKeyInAnything();
 }
 

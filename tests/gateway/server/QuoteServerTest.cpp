@@ -152,6 +152,35 @@ TEST_F(QuoteServerTest, AnyQueryGetsAnAnswer) {
     EXPECT_NE(home->body.find("Quotelark"), std::string::npos);
 }
 
+// A page with a price names the simulation as its source and the moment it answered; a page
+// without one, and a chart, say neither.
+TEST_F(QuoteServerTest, QuotePagesWithAPriceNameTheSimulationAndWhenItAnswered) {
+    struct Case {
+        std::string path;
+        bool named;
+    } cases[] = {
+        {"/investor/quotes/quotes.asp?Symbol=GB%3AABC", true},
+        {std::string("/investor/quotes/quotes.asp?Symbol=GB%3A") + kCodeNoEnd, true},
+        {std::string("/investor/quotes/quotes.asp?Symbol=GB%3A") + kCodeNoPage, false},
+        {std::string("/investor/quotes/quotes.asp?Symbol=GB%3A") + kCodeNoPrice, false},
+        {"/investor/quotes/quotes.asp?Symbol=", false},
+        {std::string("/scripts/chrtsrv.dll?Symbol=GB%3AABC") + ChartPeriodSuffix(1), false},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t before = UnixNow();
+        auto result = Get(c.path);
+        const std::int64_t after = UnixNow();
+        ASSERT_TRUE(result) << c.path;
+        EXPECT_EQ(result->has_header("X-Quotelark-Source"), c.named) << c.path;
+        EXPECT_EQ(result->has_header("X-Quotelark-Asked"), c.named) << c.path;
+        if (!c.named) continue;
+        EXPECT_EQ(result->get_header_value("X-Quotelark-Source"), "Simulated") << c.path;
+        const std::int64_t answered = std::stoll(result->get_header_value("X-Quotelark-Asked"));
+        EXPECT_GE(answered, before) << c.path;
+        EXPECT_LE(answered, after) << c.path;
+    }
+}
+
 TEST_F(QuoteServerTest, ASecondServerCannotTakeThePort) {
     LocalServer second;
     InstallRoutes(second, model);
