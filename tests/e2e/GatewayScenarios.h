@@ -3,6 +3,7 @@
 // program folder and for an installed tree. The gateway's sources are a fake on loopback, or a
 // closed loopback port.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 
 #include <QDir>
@@ -11,8 +12,10 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include "DesktopSession.h"
+#include "FakeKeyedSources.h"
 #include "FakeLiveSource.h"
 
 namespace quotelark::e2e {
@@ -135,6 +138,92 @@ inline void ProgramStartsItsGatewayAndEndsIt(const GatewayCase& with) {
     EXPECT_FALSE(LockFileThere(session)) << "Exit left the instance lock behind";
     EXPECT_TRUE(session.WaitFor([&] { return !Listens(port); }, 60s))
         << "the gateway outlived the program";
+}
+
+// A page of the gateway: its headers (a line each, "Name: value") and its body; "" when it did
+// not answer.
+inline std::string GatewayPage(int port, const std::string& path) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(60, 0);
+    auto result = client.Get(path);
+    if (!result) return "";
+    std::string page = "HTTP " + std::to_string(result->status) + "\n";
+    for (const auto& [name, value] : result->headers) page += name + ": " + value + "\n";
+    return page + "\n" + result->body;
+}
+
+// The chart source refuses everything (401); the user's sources file has a Twelve Data key and
+// puts Twelve Data after it for GB shares: the program's one update at its start shows the
+// Twelve Data price in the GB share's tip, the quote page and the status page name Twelve Data
+// for it, and the key is in none of what the program, its gateway and their pages wrote.
+inline void TheChartSourceRefusingAGbShareShowsTheTwelveDataPrice(const GatewayCase& with) {
+    using testing::FakeKeyedSources;
+    FakeKeyedSources fake;
+    DesktopSession session;
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    // The gateway's settings file, in the user's configuration folder, readable by the user
+    // alone.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    ASSERT_TRUE(QDir().mkpath(config.filePath("quotelark")));
+    QFile sources(config.filePath("quotelark/sources.ini"));
+    ASSERT_TRUE(sources.open(QIODevice::WriteOnly));
+    sources.write(QByteArray("[Keys]\ntwelvedata=") + FakeKeyedSources::kTwelveDataKey +
+                  "\n[Order]\nGB=yahoo,twelvedata\n");
+    sources.close();
+    ASSERT_TRUE(sources.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+
+    const int port = UnusedPort();
+    ProgramOptions options = GatewayProgram(with, port);
+    // Refreshed only by the update at the start within this test.
+    options.shareList = "VOD,,,999,GB,0\r\n";
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(UnusedPort());
+    options.environment = {
+        {"XDG_CONFIG_HOME", config.path()},
+        {"QUOTELARK_YAHOO_BASE", QString::fromStdString(fake.RefusingChartBase())},
+        {"QUOTELARK_COOKIE_BASE", QString::fromStdString(fake.RefusingCookieBase())},
+        {"QUOTELARK_TWELVEDATA_BASE", QString::fromStdString(fake.TwelveDataBase())},
+        {"QUOTELARK_FINNHUB_BASE", nowhere},
+        {"QUOTELARK_ALPHAVANTAGE_BASE", nowhere}};
+    ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
+    const auto updated = [&] {
+        return session.ItemCount() == 1 && session.Tip(0).contains(" - (VOD) - Updated ");
+    };
+    const auto failed = [&] {
+        return session.ItemCount() == 1 && session.Tip(0).startsWith("Last Update:  ");
+    };
+    ASSERT_TRUE(
+        session.WaitFor([&] { return !session.ProgramRunning() || updated() || failed(); }, 90s))
+        << Tips(session).toStdString();
+    EXPECT_TRUE(session.Tip(0).startsWith("222.22 - (VOD) - Updated "))
+        << Tips(session).toStdString();
+    EXPECT_GE(fake.Count("refusing:chart"), 1);  // asked first, and refused
+    EXPECT_EQ(fake.Count("twelvedata:quote"), 1);
+
+    // The quote page (a kept price now) and the status page name the source.
+    const std::string quote = GatewayPage(port, "/investor/quotes/quotes.asp?Symbol=GB%3AVOD");
+    EXPECT_NE(quote.find("X-Quotelark-Source: Twelve Data\n"), std::string::npos) << quote;
+    EXPECT_NE(quote.find("X-Quotelark-Asked: "), std::string::npos) << quote;
+    const std::string status = GatewayPage(port, "/");
+    EXPECT_NE(status.find("<tr id=\"served-GB:VOD\"><td>GB:VOD</td><td>Twelve Data</td>"),
+              std::string::npos)
+        << status;
+    EXPECT_NE(status.find("<tr id=\"choice-twelvedata\"><td>twelvedata</td><td>set</td>"),
+              std::string::npos)
+        << status;
+    const std::string json = GatewayPage(port, "/status.json");
+    EXPECT_NE(json.find("\"sourceName\": \"Twelve Data\""), std::string::npos) << json;
+
+    PickFromMenu(session, 0, {"Up", "Return"});
+    ASSERT_TRUE(session.WaitFor([&] { return !session.ProgramRunning(); }, 60s));
+    EXPECT_EQ(session.ProgramExitCode(), 0);
+    // Everything written: the program's log with its gateway's, the tip, the pages.
+    const std::string log = session.ProgramOutput().toStdString();
+    EXPECT_NE(log.find("refused"), std::string::npos)
+        << "the gateway logged the chart source's refusal:\n"
+        << log;
+    const std::string everything = log + "\n" + Tips(session).toStdString() + quote + status + json;
+    EXPECT_EQ(everything.find(FakeKeyedSources::kTwelveDataKey), std::string::npos) << everything;
 }
 
 // What the program and its gateway log when they give up waiting: for a connection, for an

@@ -9,6 +9,10 @@ TEST(GatewayStartTest, ProgramStartsItsGatewayRestartsItAndEndsIt) {
     ProgramStartsItsGatewayAndEndsIt({});
 }
 
+TEST(GatewayStartTest, TheChartSourceRefusingAGbShareShowsTheTwelveDataPrice) {
+    TheChartSourceRefusingAGbShareShowsTheTwelveDataPrice({});
+}
+
 TEST(GatewayStartTest, WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway) {
     WithoutSourcesErrorsShowSoonAndASignalEndsBoth({}, SIGKILL);
 }

@@ -96,5 +96,9 @@ TEST_F(InstalledGateway, WithoutSourcesErrorsShowSoonAndACrashEndsTheGateway) {
     WithoutSourcesErrorsShowSoonAndASignalEndsBoth(with, SIGKILL);
 }
 
+TEST_F(InstalledGateway, TheChartSourceRefusingAGbShareShowsTheTwelveDataPrice) {
+    TheChartSourceRefusingAGbShareShowsTheTwelveDataPrice(with);
+}
+
 }  // namespace
 }  // namespace quotelark::e2e
