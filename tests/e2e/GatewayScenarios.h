@@ -219,7 +219,7 @@ inline void TheChartSourceRefusingAGbShareShowsTheTwelveDataPrice(const GatewayC
     EXPECT_EQ(session.ProgramExitCode(), 0);
     // Everything written: the program's log with its gateway's, the tip, the pages.
     const std::string log = session.ProgramOutput().toStdString();
-    EXPECT_NE(log.find("refused"), std::string::npos)
+    EXPECT_NE(log.find("status 401"), std::string::npos)
         << "the gateway logged the chart source's refusal:\n"
         << log;
     const std::string everything = log + "\n" + Tips(session).toStdString() + quote + status + json;
