@@ -18,7 +18,7 @@
 #include "NumberCheck.h"
 #include "PriceModel.h"
 #include "QuoteServer.h"
-#include "ShareSearch.h"
+#include "SearchSource.h"
 #include "quotes/QuotePage.h"
 
 using namespace quotelark;

@@ -13,7 +13,7 @@ constexpr std::chrono::seconds kMinute{60};
 
 }  // namespace
 
-SearchCache::SearchCache(ShareSearch& upstream, MonotonicClock clock, SearchRules rules,
+SearchCache::SearchCache(SearchSource& upstream, MonotonicClock clock, SearchRules rules,
                          FailureLog log, WallClock wallClock)
     : upstream_(upstream),
       clock_(std::move(clock)),

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "CachingSource.h"
-#include "ShareSearch.h"
+#include "SearchSource.h"
 
 namespace quotelark::quoteserver {
 
@@ -38,11 +38,11 @@ struct SearchStatus {
     std::string failureReason;     // of the last failure
 };
 
-class SearchCache : public ShareSearch {
+class SearchCache : public SearchSource {
   public:
     // The log takes the failures and the searches refused for the limit, one line each. The
     // queries are compared folded (FoldedQuery), and asked upstream folded.
-    explicit SearchCache(ShareSearch& upstream, MonotonicClock clock = SteadyNow,
+    explicit SearchCache(SearchSource& upstream, MonotonicClock clock = SteadyNow,
                          SearchRules rules = {}, FailureLog log = nullptr,
                          WallClock wallClock = UnixNow);
     SearchAnswer SearchWithin(const std::string& query, Deadline deadline) override;
@@ -59,7 +59,7 @@ class SearchCache : public ShareSearch {
         SearchAnswer answer;
     };
 
-    ShareSearch& upstream_;
+    SearchSource& upstream_;
     MonotonicClock clock_;
     SearchRules rules_;
     FailureLog log_;

@@ -9,7 +9,7 @@
 #include "LiveJson.h"
 #include "Markets.h"
 #include "QuoteSource.h"
-#include "ShareSearch.h"
+#include "SearchSource.h"
 #include "Text.h"
 
 namespace quotelark::quoteserver {
@@ -36,7 +36,7 @@ std::vector<SearchHit> HitsOfSearch(const SearchReading& reading);
 // The primary source: one v8 chart answer holds the price and a year of daily closes; its
 // search answer finds shares by name. A refusal (401, 429, or a body that is not JSON) is met
 // once with a cookie and a crumb, kept about an hour, and a second try; nothing more.
-class YahooSource : public QuoteSource, public ShareSearch {
+class YahooSource : public QuoteSource, public SearchSource {
   public:
     YahooSource(HttpsClient& http, YahooAddresses addresses, FailureLog log,
                 MonotonicClock clock = SteadyNow);

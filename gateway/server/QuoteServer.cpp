@@ -51,7 +51,7 @@ int ChartPeriodOfQuery(const std::string& c1, const std::string& c3, const std::
 namespace {
 
 // The share search: the query, trimmed, of 1 to 64 characters, or 400.
-void InstallSearch(Router& server, std::shared_ptr<ShareSearch> search) {
+void InstallSearch(Router& server, std::shared_ptr<SearchSource> search) {
     server.Get("/search", [search](const HttpRequest& req, HttpResponse& res) {
         res.SetHeader("Cache-Control", "no-store");
         res.SetHeader("X-Content-Type-Options", "nosniff");
@@ -205,7 +205,7 @@ class ReservedCodeSourcePages : public SharePages {
 };
 
 void InstallRoutesOf(Router& server, std::shared_ptr<QuoteSource> source,
-                     const ServerOptions& options, std::shared_ptr<ShareSearch> search = nullptr) {
+                     const ServerOptions& options, std::shared_ptr<SearchSource> search = nullptr) {
     InstallRequestRules(server);
     InstallStatus(server, options);
     if (search) InstallSearch(server, std::move(search));
@@ -223,16 +223,16 @@ void InstallRoutesOf(Router& server, std::shared_ptr<QuoteSource> source,
 
 void InstallRoutes(Router& server, QuoteSource& source, const ServerOptions& options) {
     // The caller keeps the source and the search.
-    std::shared_ptr<ShareSearch> search;
-    if (options.search != nullptr) search.reset(options.search, [](ShareSearch*) {});
+    std::shared_ptr<SearchSource> search;
+    if (options.search != nullptr) search.reset(options.search, [](SearchSource*) {});
     InstallRoutesOf(server, std::shared_ptr<QuoteSource>(&source, [](QuoteSource*) {}), options,
                     std::move(search));
 }
 
 void InstallRoutes(Router& server, const PriceModel& model, const ServerOptions& options) {
-    std::shared_ptr<ShareSearch> search;
+    std::shared_ptr<SearchSource> search;
     if (options.search != nullptr) {
-        search.reset(options.search, [](ShareSearch*) {});
+        search.reset(options.search, [](SearchSource*) {});
     } else {
         search = std::make_shared<SimulatedSearch>();
     }

@@ -7,7 +7,7 @@
 #include "QuotePage.h"
 #include "QuoteSource.h"
 #include "ReservedCodes.h"
-#include "ShareSearch.h"
+#include "SearchSource.h"
 #include "SimulatedSearch.h"
 #include "SimulatedSource.h"
 #include "StatusPage.h"
@@ -23,7 +23,7 @@ struct ServerOptions {
     std::function<StatusSnapshot()> status;
     // What /search asks; it must outlive the server. When none is given, the simulated routes
     // search the simulated shares, and the routes of another source answer /search with 404.
-    ShareSearch* search = nullptr;
+    SearchSource* search = nullptr;
 };
 
 // Chart period of a chart query: 1 month, 2 quarter, 3 year; 0 when the query names none.

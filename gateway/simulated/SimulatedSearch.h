@@ -3,7 +3,7 @@
 // a few markets, and an index, a currency pair and a crypto pair, searched by code and name.
 #include <vector>
 
-#include "ShareSearch.h"
+#include "SearchSource.h"
 
 namespace quotelark::quoteserver {
 
@@ -14,7 +14,7 @@ inline constexpr const char* kQueryBusy = "BUSYSEARCH";   // too many searches a
 // The simulated shares, as a search would find them.
 const std::vector<SearchHit>& SimulatedCatalogue();
 
-class SimulatedSearch : public ShareSearch {
+class SimulatedSearch : public SearchSource {
   public:
     // The shares whose code or name holds the query (any case), best first: the code that is
     // the query, then codes that begin with it, then the rest, each group in catalogue order.

@@ -9,7 +9,7 @@
 
 #include "Failure.h"
 #include "LogFlood.h"
-#include "ShareSearch.h"
+#include "SearchSource.h"
 #include "Text.h"
 
 namespace quotelark::quoteserver {

@@ -1,4 +1,4 @@
-#include "ShareSearch.h"
+#include "SearchSource.h"
 
 namespace quotelark::quoteserver {
 

@@ -43,9 +43,11 @@ inline constexpr std::size_t kMaxSearchHits = 10;
 // Characters of a query at most, after trimming.
 inline constexpr std::size_t kMaxQueryLength = 64;
 
-class ShareSearch {
+// A source that finds shares by name or code for the /search route: the live source, the
+// simulation, and the cache in front of either.
+class SearchSource {
   public:
-    virtual ~ShareSearch() = default;
+    virtual ~SearchSource() = default;
     // The shares whose code or name the query matches, best first, at most kMaxSearchHits,
     // answered by the deadline. The query is trimmed and between 1 and kMaxQueryLength
     // characters. Called from the server's worker threads at the same time.
