@@ -243,12 +243,12 @@ class CannedTransfer : public Transfer {
         page_ = real.FetchText(address + "/investor/quotes/quotes.asp?Symbol=GB%3AS0");
         chart_ = real.FetchBytes(address + "/scripts/chrtsrv.dll?Symbol=GB%3AS0" + kYearSuffix);
     }
-    std::string FetchText(const std::string&) override { return page_; }
-    std::vector<std::uint8_t> FetchBytes(const std::string&) override { return chart_; }
+    TextAnswer FetchText(const std::string&) override { return page_; }
+    ByteAnswer FetchBytes(const std::string&) override { return chart_; }
 
   private:
-    std::string page_;
-    std::vector<std::uint8_t> chart_;
+    TextAnswer page_;
+    ByteAnswer chart_;
 };
 
 void BM_LoadTwentySharesFromMemory(benchmark::State& bench) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace quotelark {
 
@@ -87,9 +88,20 @@ bool GatewayKeeper::Start() {
     return false;
 }
 
-bool GatewayKeeper::Revived(const std::string& url) {
+bool GatewayKeeper::Revived(const std::string& url, TransferFailure failure) {
     if (!port_ || LocalGatewayPort(url) != port_) return false;
-    if (starter_.Listening(kGatewayHost, *port_)) return false;  // it failed for another reason
+    switch (failure) {
+        case TransferFailure::Refused:
+            break;  // nothing listens
+        case TransferFailure::UnknownHost:
+        case TransferFailure::ConnectionFailed:
+        case TransferFailure::Cut:
+            // It may have ended in the middle of the answer.
+            if (starter_.Listening(kGatewayHost, *port_)) return false;
+            break;
+        default:
+            return false;  // something answered, or no request was made
+    }
     const double now = clock_.MonotonicSeconds();
     if (lastRestart_ && now - *lastRestart_ < kRestartPauseSeconds) return false;
     lastRestart_ = now;
@@ -100,16 +112,19 @@ bool GatewayKeeper::Revived(const std::string& url) {
     return Start();
 }
 
-std::string GatewayKeeper::FetchText(const std::string& url) {
-    std::string body = transfer_.FetchText(url);
-    if (body.empty() && Revived(url)) body = transfer_.FetchText(url);
-    return body;
+template <typename Answer, typename Fetch>
+Answer GatewayKeeper::Kept(const std::string& url, Fetch fetch) {
+    Answer answer = fetch();
+    if (answer.Failed() && Revived(url, answer.failure)) answer = fetch();
+    return answer;
 }
 
-std::vector<std::uint8_t> GatewayKeeper::FetchBytes(const std::string& url) {
-    std::vector<std::uint8_t> body = transfer_.FetchBytes(url);
-    if (body.empty() && Revived(url)) body = transfer_.FetchBytes(url);
-    return body;
+TextAnswer GatewayKeeper::FetchText(const std::string& url) {
+    return Kept<TextAnswer>(url, [&] { return transfer_.FetchText(url); });
+}
+
+ByteAnswer GatewayKeeper::FetchBytes(const std::string& url) {
+    return Kept<ByteAnswer>(url, [&] { return transfer_.FetchBytes(url); });
 }
 
 }  // namespace quotelark

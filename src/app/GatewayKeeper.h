@@ -19,9 +19,12 @@ namespace quotelark {
 std::optional<int> LocalGatewayPort(std::string_view address);
 
 // Keeps the local quote gateway running while the program reads its quote pages from it. The
-// program's requests pass through it unchanged; when one to the gateway's address fails and
+// program's requests pass through it unchanged; when one to the gateway's address fails because
 // nothing listens there any more, the gateway is started again (at most once a minute) and the
-// same request is made once more, so the update that found it gone still gets its page.
+// same request is made once more, so the update that found it gone still gets its page. The
+// failure tells whether the gateway is gone: a refused connection says so, an answer of any kind
+// (an error page, a body past the cap, a time limit) says it is there; only a connection that
+// broke or could not be made for another reason leaves it to be asked whether something listens.
 // Every start, the first and each one again, is in the one mode the keeper was given.
 // A gateway that something else started is used as it is.
 class GatewayKeeper : public Transfer {
@@ -36,12 +39,16 @@ class GatewayKeeper : public Transfer {
     // a connection there. Returns once it listens or has failed (at most the starter's wait).
     void StartIfAbsent();
 
-    std::string FetchText(const std::string& url) override;
-    std::vector<std::uint8_t> FetchBytes(const std::string& url) override;
+    TextAnswer FetchText(const std::string& url) override;
+    ByteAnswer FetchBytes(const std::string& url) override;
+
+    // After a request to url failed so: whether the gateway was gone and has been started again,
+    // so that the request is worth making once more.
+    bool Revived(const std::string& url, TransferFailure failure);
 
   private:
-    // After a failed request: whether the gateway was gone and has been started again.
-    bool Revived(const std::string& url);
+    template <typename Answer, typename Fetch>
+    Answer Kept(const std::string& url, Fetch fetch);
     bool Start();
 
     Transfer& transfer_;

@@ -57,7 +57,7 @@ void ChartDownloader::DownloadChart(std::int16_t period, std::int16_t shareIndex
                       "%3A" + share.Code() + row->suffix;
     state_.ChartTitle = row->title;
 
-    std::vector<std::uint8_t> bytes = transfer_.FetchBytes(url);
+    std::vector<std::uint8_t> bytes = transfer_.FetchBytes(url).body;
 
     std::string folder = files_.TempFolder();
     state_.TempFolder = Untyped::Text(folder);

@@ -70,7 +70,7 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<ShareEntry>& lsts
 
     std::string page;
     std::string url = QuoteUrl(quoteServerAddress_, share);
-    if (!url.empty()) page = transfer_.FetchText(url);
+    if (!url.empty()) page = transfer_.FetchText(url).body;
 
     std::string price;
     switch (CutPrice(page, price)) {

@@ -508,11 +508,10 @@ void frmSettings::SuggestionPauseEnded() {
         ShowSuggestions(std::move(next.show));
         return;
     }
-    services_.search->Find(
-        *next.ask, [this, asked = *next.ask](std::vector<ShareSuggestion> found) {
-            ShowSuggestions(
-                suggestionRules_.Answered(asked, txtShare->text().toStdString(), std::move(found)));
-        });
+    services_.search->Find(*next.ask, [this, asked = *next.ask](ShareSearch::Result result) {
+        ShowSuggestions(suggestionRules_.Answered(asked, txtShare->text().toStdString(),
+                                                  std::move(result.found)));
+    });
 }
 
 void frmSettings::ShowSuggestions(std::vector<ShareSuggestion> found) {

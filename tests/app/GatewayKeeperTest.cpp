@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "FakeDiagnostics.h"
 #include "FakeGatewayStarter.h"
@@ -46,27 +48,31 @@ TEST(LocalGatewayPortTest, OnlyPlainHttpOnTheGatewaysOwnLoopbackAddress) {
 
 constexpr const char* kPage = "http://127.0.0.1:8642/investor/quotes/quotes.asp?Symbol=GB%3AABC";
 
-// A gateway's answers: its pages while it listens (an empty one at /empty), nothing when it is
-// gone.
+// A gateway's answers: its pages while it listens (an empty one at /empty), a refused
+// connection when it is gone; a failure set for the next request comes once instead.
 class GatewayTransfer : public Transfer {
   public:
     explicit GatewayTransfer(fakes::FakeGatewayStarter& gateway) : gateway_(gateway) {}
     std::vector<std::string> requests;
     std::map<std::string, std::string> pages;  // answers other than "page"
-    std::string FetchText(const std::string& url) override { return Serve(url); }
-    std::vector<std::uint8_t> FetchBytes(const std::string& url) override {
-        const std::string body = Serve(url);
-        return {body.begin(), body.end()};
+    std::optional<TransferFailure> next;
+    TextAnswer FetchText(const std::string& url) override { return Serve(url); }
+    ByteAnswer FetchBytes(const std::string& url) override {
+        TextAnswer text = Serve(url);
+        return {{text.body.begin(), text.body.end()}, text.failure, text.status, {}};
     }
 
   private:
-    std::string Serve(const std::string& url) {
+    TextAnswer Serve(const std::string& url) {
         requests.push_back(url);
+        if (next) return {{}, *std::exchange(next, std::nullopt), 0, {}};
         const bool ours = url.rfind("http://127.0.0.1:8642/", 0) == 0;
+        if (!gateway_.listening || !ours) return {{}, TransferFailure::Refused, 0, {}};
         if (auto page = pages.find(url); page != pages.end()) {
-            return gateway_.listening && ours ? page->second : "";
+            return {page->second, TransferFailure::None, 200, {}};
         }
-        return gateway_.listening && ours && url.find("/empty") == std::string::npos ? "page" : "";
+        return {
+            url.find("/empty") == std::string::npos ? "page" : "", TransferFailure::None, 200, {}};
     }
     fakes::FakeGatewayStarter& gateway_;
 };
@@ -96,7 +102,7 @@ TEST_F(GatewayKeeperTest, StartsTheGatewayWhenNothingListensOnTheLoopbackAddress
     keeper.StartIfAbsent();
     EXPECT_EQ(gateway.probed, std::vector<std::string>{"127.0.0.1:8642"});
     EXPECT_EQ(gateway.starts, std::vector<int>{8642});
-    EXPECT_EQ(keeper.FetchText(kPage), "page");
+    EXPECT_EQ(keeper.FetchText(kPage).body, "page");
     EXPECT_TRUE(Warnings().empty());
 }
 
@@ -123,7 +129,7 @@ TEST_F(GatewayKeeperTest, AFailedStartIsOneWarningWithItsReason) {
     // Updates go on failing; the gateway is tried again each minute, and the same reason is not
     // told again.
     for (int minute = 0; minute < 3; ++minute) {
-        EXPECT_EQ(keeper.FetchText(kPage), "");
+        EXPECT_EQ(keeper.FetchText(kPage).body, "");
         clock.Advance(61);
     }
     EXPECT_EQ(gateway.starts.size(), 4u);
@@ -149,7 +155,7 @@ TEST_F(GatewayKeeperTest, AGatewayGoneDuringAnUpdateIsStartedAgainAndThatUpdateG
     keeper.StartIfAbsent();
     gateway.listening = false;  // killed
 
-    EXPECT_EQ(keeper.FetchText(kPage), "page");
+    EXPECT_EQ(keeper.FetchText(kPage).body, "page");
     EXPECT_EQ(gateway.starts.size(), 2u);
     EXPECT_EQ(transfer.requests, (std::vector<std::string>{kPage, kPage}));
     EXPECT_EQ(Warnings().size(), 1u);  // that it was gone
@@ -157,10 +163,10 @@ TEST_F(GatewayKeeperTest, AGatewayGoneDuringAnUpdateIsStartedAgainAndThatUpdateG
     // Gone again within the minute: not started again; that update fails as without it.
     gateway.listening = false;
     clock.Advance(59);
-    EXPECT_TRUE(keeper.FetchBytes(kPage).empty());
+    EXPECT_TRUE(keeper.FetchBytes(kPage).body.empty());
     EXPECT_EQ(gateway.starts.size(), 2u);
     clock.Advance(1);
-    EXPECT_EQ(keeper.FetchBytes(kPage), (std::vector<std::uint8_t>{'p', 'a', 'g', 'e'}));
+    EXPECT_EQ(keeper.FetchBytes(kPage).body, (std::vector<std::uint8_t>{'p', 'a', 'g', 'e'}));
     EXPECT_EQ(gateway.starts.size(), 3u);
 }
 
@@ -172,7 +178,7 @@ TEST_F(GatewayKeeperTest, AGatewayStartedAgainIsStartedInTheModeOfTheFirstStart)
         GatewayKeeper keeper(transfer, gateway, clock, diagnostics, "http://127.0.0.1:8642", mode);
         keeper.StartIfAbsent();
         gateway.listening = false;  // killed
-        EXPECT_EQ(keeper.FetchText(kPage), "page");
+        EXPECT_EQ(keeper.FetchText(kPage).body, "page");
         EXPECT_EQ(gateway.modes, (std::vector<GatewayMode>{mode, mode}));
         clock.Advance(61);
     }
@@ -210,12 +216,48 @@ TEST_F(GatewayKeeperTest, FailuresWhileItListensAndOfOtherAddressesStartNothing)
     keeper.StartIfAbsent();
     transfer.requests.clear();
     // A failed request while the gateway listens (a time limit, an empty answer).
-    EXPECT_EQ(keeper.FetchText("http://127.0.0.1:8642/empty"), "");
+    EXPECT_EQ(keeper.FetchText("http://127.0.0.1:8642/empty").body, "");
     // A chart server elsewhere that fails.
     gateway.listening = false;
-    EXPECT_EQ(keeper.FetchText("http://127.0.0.1:9000/chart"), "");
+    EXPECT_EQ(keeper.FetchText("http://127.0.0.1:9000/chart").body, "");
     EXPECT_EQ(gateway.starts.size(), 1u);
     EXPECT_EQ(transfer.requests.size(), 2u);
+}
+
+TEST_F(GatewayKeeperTest, TheFailureTellsWhetherTheGatewayIsGoneAndAsksOnlyWhereItCannot) {
+    using F = TransferFailure;
+    const struct {
+        const char* name;
+        TransferFailure failure;
+        bool listening;  // what the question whether something listens would find
+        bool asked;      // whether the keeper asks it
+        bool started;    // whether the gateway is started again
+    } cases[] = {
+        {"refused", F::Refused, true, false, true},
+        {"cut and gone", F::Cut, false, true, true},
+        {"cut, still there", F::Cut, true, true, false},
+        {"no connection", F::ConnectionFailed, false, true, true},
+        {"unknown host", F::UnknownHost, false, true, true},
+        // Something answered, or took the connection and kept it: it is there.
+        {"time limit", F::TimedOut, false, false, false},
+        {"over the cap", F::OverCap, false, false, false},
+        {"error page", F::HttpStatus, false, false, false},
+        {"not HTTP", F::BadAnswer, false, false, false},
+        {"redirect", F::RefusedRedirect, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway = fakes::FakeGatewayStarter();
+        gateway.listening = c.listening;
+        transfer.requests.clear();
+        transfer.next = c.failure;
+        GatewayKeeper keeper = Keeper();
+        const TextAnswer answer = keeper.FetchText(kPage);
+        EXPECT_EQ(gateway.probed.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(gateway.starts.size(), c.started ? 1u : 0u);
+        EXPECT_EQ(transfer.requests.size(), c.started ? 2u : 1u);
+        EXPECT_EQ(answer.failure, c.started ? F::None : c.failure);
+    }
 }
 
 }  // namespace

@@ -120,10 +120,10 @@ class SampleSearch : public ShareSearch {
   public:
     void Find(const std::string&, Answer answer) override {
         QTimer::singleShot(10, [answer] {
-            answer({{"LARK", "GB", "Lark Instruments plc", "LSE"},
-                    {"LARKW", "GB", "Larkwood Estates plc", "LSE"},
-                    {"SKYL", "US", "Skylark Aviation Index Fund", "PCX"},
-                    {"^LARK", "US", "Lark All-Share Index", "SIM"}});
+            answer({{{"LARK", "GB", "Lark Instruments plc", "LSE"},
+                     {"LARKW", "GB", "Larkwood Estates plc", "LSE"},
+                     {"SKYL", "US", "Skylark Aviation Index Fund", "PCX"},
+                     {"^LARK", "US", "Lark All-Share Index", "SIM"}}});
         });
     }
     void Cancel() override {}

@@ -121,19 +121,22 @@ class FakeTransfer : public Transfer {
     std::map<std::string, std::string> responses;
     std::vector<std::string> requests;
     std::function<void(const std::string&)> onRequest;  // runs while the request "waits"
+    // How a request for an address without a response fails.
+    TransferFailure unanswered = TransferFailure::Refused;
 
-    std::string FetchText(const std::string& url) override { return Serve(url); }
-    std::vector<std::uint8_t> FetchBytes(const std::string& url) override {
-        std::string body = Serve(url);
-        return {body.begin(), body.end()};
+    TextAnswer FetchText(const std::string& url) override { return Serve(url); }
+    ByteAnswer FetchBytes(const std::string& url) override {
+        TextAnswer text = Serve(url);
+        return {{text.body.begin(), text.body.end()}, text.failure, text.status, text.headers};
     }
 
   private:
-    std::string Serve(const std::string& url) {
+    TextAnswer Serve(const std::string& url) {
         requests.push_back(url);
         if (onRequest) onRequest(url);
         auto it = responses.find(url);
-        return it == responses.end() ? std::string() : it->second;
+        if (it == responses.end()) return {{}, unanswered, 0, {}};
+        return {it->second, TransferFailure::None, 200, {}};
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
 #include <QTimer>
 
 #include <cstdio>
@@ -14,8 +15,17 @@ namespace {
 
 using testing::LoopbackHttpServer;
 using namespace std::chrono_literals;
+using F = TransferFailure;
 
 constexpr qint64 kSmallCap = 1000;
+
+// Sends these bytes, whatever was asked, and closes the connection.
+LoopbackHttpServer::Handler Sends(const QByteArray& bytes) {
+    return [bytes](QTcpSocket& socket, const QByteArray&) {
+        socket.write(bytes);
+        socket.disconnectFromHost();
+    };
+}
 // Every request here ends by an event of its own (an answer, a refusal, the cap) within
 // milliseconds; the time limit is only a safety net, far off so that a loaded machine never
 // turns one of them into a time limit. Only the server that never stops sending meets the short
@@ -37,21 +47,50 @@ TEST_F(QtTransferTest, GivesTheBodyExactlyAsTextAndAsBytes) {
     const QByteArray body("price\0<b>12,50</b>\r\n\xFF\xFE end", 26);
     server_.On("/page", LoopbackHttpServer::Answer(body));
 
-    EXPECT_EQ(transfer_.FetchText(server_.Url("/page")), Text(body));
-    const auto bytes = transfer_.FetchBytes(server_.Url("/page"));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), Text(body));
+    const TextAnswer text = transfer_.FetchText(server_.Url("/page"));
+    EXPECT_EQ(text.body, Text(body));
+    EXPECT_EQ(text.failure, TransferFailure::None);
+    EXPECT_EQ(text.status, 200);
+    const ByteAnswer bytes = transfer_.FetchBytes(server_.Url("/page"));
+    EXPECT_EQ(std::string(bytes.body.begin(), bytes.body.end()), Text(body));
+    EXPECT_EQ(bytes.failure, TransferFailure::None);
 }
 
-TEST_F(QtTransferTest, UsesTheBodyOfAnErrorPageToo) {
+TEST_F(QtTransferTest, UsesTheBodyOfAnErrorPageTooAndTellsItsStatus) {
     server_.On("/gone", LoopbackHttpServer::Answer("not here", "404 Not Found"));
-    EXPECT_EQ(transfer_.FetchText(server_.Url("/gone")), "not here");
+    server_.On("/down", LoopbackHttpServer::Answer("", "503 Service Unavailable"));
+    const TextAnswer gone = transfer_.FetchText(server_.Url("/gone"));
+    EXPECT_EQ(gone.body, "not here");
+    EXPECT_EQ(gone.failure, TransferFailure::HttpStatus);
+    EXPECT_EQ(gone.status, 404);
+    const ByteAnswer down = transfer_.FetchBytes(server_.Url("/down"));
+    EXPECT_TRUE(down.body.empty());
+    EXPECT_EQ(down.failure, TransferFailure::HttpStatus);
+    EXPECT_EQ(down.status, 503);
+}
+
+TEST_F(QtTransferTest, GivesTheHeadersOfTheAnswerTheBodyIsFromWhateverTheirCase) {
+    server_.On("/old", LoopbackHttpServer::Answer(
+                           "moved", "302 Found", "Location: /page\r\nX-Quotelark-Source: old\r\n"));
+    server_.On("/page", LoopbackHttpServer::Answer(
+                            "price", "200 OK",
+                            "x-quotelark-source: yahoo\r\nX-QUOTELARK-ASKED:  GB%3AVOD \r\n"
+                            "X-Quotelark-Source: second\r\n"));
+    for (const ResponseHeaders& headers : {transfer_.FetchText(server_.Url("/old")).headers,
+                                           transfer_.FetchBytes(server_.Url("/page")).headers}) {
+        EXPECT_EQ(headers.Find("X-Quotelark-Source"), "yahoo");
+        EXPECT_EQ(headers.Find("x-quotelark-asked"), "GB%3AVOD");
+        EXPECT_EQ(headers.Find("content-length"), "5");
+        EXPECT_EQ(headers.Find("Location"), std::nullopt);
+        EXPECT_EQ(headers.Find("X-Quotelark"), std::nullopt);
+    }
 }
 
 TEST_F(QtTransferTest, FollowsAFewRedirectsWithinTheWeb) {
     server_.On("/old", LoopbackHttpServer::Redirect(server_.Base() + "/older"));
     server_.On("/older", LoopbackHttpServer::Redirect("/new"));
     server_.On("/new", LoopbackHttpServer::Answer("moved here"));
-    EXPECT_EQ(transfer_.FetchText(server_.Url("/old")), "moved here");
+    EXPECT_EQ(transfer_.FetchText(server_.Url("/old")).body, "moved here");
 }
 
 struct FramingCase {
@@ -65,12 +104,8 @@ class QtTransferFramingTest : public QtTransferTest,
                               public ::testing::WithParamInterface<FramingCase> {};
 
 TEST_P(QtTransferFramingTest, GivesTheBodyHoweverItsEndIsMarked) {
-    const QByteArray answer = GetParam().answer;
-    server_.On("/framed", [answer](QTcpSocket& socket, const QByteArray&) {
-        socket.write(answer);
-        socket.disconnectFromHost();
-    });
-    EXPECT_EQ(transfer_.FetchText(server_.Url("/framed")), "price 12,50");
+    server_.On("/framed", Sends(GetParam().answer));
+    EXPECT_EQ(transfer_.FetchText(server_.Url("/framed")).body, "price 12,50");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(QtTransferTest, BodyOfExactlyTheCapArrives) {
     server_.On("/full", LoopbackHttpServer::Answer(QByteArray(kSmallCap, 'a')));
-    EXPECT_EQ(transfer_.FetchBytes(server_.Url("/full")).size(), std::size_t(kSmallCap));
+    EXPECT_EQ(transfer_.FetchBytes(server_.Url("/full")).body.size(), std::size_t(kSmallCap));
 }
 
 // "GET <address> failed: <reason>: <detail>; <HTTP n | no HTTP status>, <n> bytes received,
@@ -117,8 +152,9 @@ bool IsFailureLine(const std::string& line, const std::string& reason) {
 
 struct FailureCase {
     const char* name;
-    const char* path;    // on the test server; a full address when it has a scheme
-    const char* reason;  // the reason's first word in the log
+    const char* path;         // on the test server; a full address when it has a scheme
+    const char* reason;       // the reason's first word in the log
+    TransferFailure failure;  // what the answer says
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
@@ -126,7 +162,7 @@ void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.na
 class QtTransferFailureTest : public QtTransferTest,
                               public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytes) {
+TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytesAndSaysWhy) {
     int closedPort = 0;
     {
         QTcpServer probe;
@@ -137,31 +173,41 @@ TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytes) {
     server_.On("/to-file", LoopbackHttpServer::Redirect("file:///etc/hostname"));
     server_.On("/loop", LoopbackHttpServer::Redirect("/loop"));
     server_.On("/big", LoopbackHttpServer::Answer(QByteArray(kSmallCap + 1, 'b')));
-    server_.On("/big-unannounced", [](QTcpSocket& socket, const QByteArray&) {
-        socket.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
-                     QByteArray(kSmallCap + 1, 'b'));
-        socket.disconnectFromHost();
-    });
+    server_.On("/big-unannounced", Sends("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
+                                         QByteArray(kSmallCap + 1, 'b')));
     server_.On("/slow", server_.Dribble(100));
-    server_.On("/cut", [](QTcpSocket& socket, const QByteArray&) {
-        socket.write("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nonly part");
-        socket.disconnectFromHost();
-    });
-    server_.On("/cut-chunks", [](QTcpSocket& socket, const QByteArray&) {
-        socket.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nonly part\r\n");
-        socket.disconnectFromHost();
+    server_.On("/cut", Sends("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nonly part"));
+    server_.On("/cut-chunks",
+               Sends("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nonly part\r\n"));
+    server_.On("/not-http", Sends("SSH-2.0-OpenSSH_9.2\r\n\r\n"));
+    server_.On("/bad-chunk",
+               Sends("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nprice\r\n"));
+    // Answers every connection at once in plain text, which no TLS handshake takes.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&plain, &QTcpServer::newConnection, [&plain] {
+        while (QTcpSocket* socket = plain.nextPendingConnection()) {
+            socket->setParent(&plain);
+            socket->write(LoopbackHttpServer::Response("plain"));
+        }
     });
 
     std::string url = GetParam().path;
     if (url.find(':') == std::string::npos) url = server_.Url(GetParam().path);
     const size_t at = url.find("CLOSED");
     if (at != std::string::npos) url.replace(at, 6, std::to_string(closedPort));
+    const size_t plainAt = url.find("PLAIN");
+    if (plainAt != std::string::npos) url.replace(plainAt, 5, std::to_string(plain.serverPort()));
 
     QtTransfer transfer(std::string(GetParam().reason) == "time limit" ? kShortLimit : kSafetyLimit,
                         kSmallCap);
     testing::LogCapture log;
-    EXPECT_EQ(transfer.FetchText(url), "");
-    EXPECT_TRUE(transfer.FetchBytes(url).empty());
+    const TextAnswer text = transfer.FetchText(url);
+    EXPECT_EQ(text.body, "");
+    EXPECT_EQ(text.failure, GetParam().failure);
+    const ByteAnswer bytes = transfer.FetchBytes(url);
+    EXPECT_TRUE(bytes.body.empty());
+    EXPECT_EQ(bytes.failure, GetParam().failure);
 
     // Each failure is one warning: the address, the reason, the status, the bytes, the time.
     ASSERT_EQ(log.Messages().size(), 2u);
@@ -172,24 +218,50 @@ TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, QtTransferFailureTest,
-    ::testing::Values(FailureCase{"RefusedConnection", "http://127.0.0.1:CLOSED/page",
-                                  "connection"},
-                      FailureCase{"OtherScheme", "ftp://127.0.0.1:CLOSED/page", "bad scheme"},
-                      FailureCase{"LocalFile", "file:///etc/hostname", "bad scheme"},
-                      FailureCase{"NoScheme", "127.0.0.1:CLOSED/page", "bad scheme"},
-                      FailureCase{"NoHost", "http:///page", "bad scheme"},
-                      FailureCase{"RedirectToFtp", "/to-ftp", "refused redirect"},
-                      FailureCase{"RedirectToFile", "/to-file", "refused redirect"},
-                      FailureCase{"EndlessRedirects", "/loop", "refused redirect"},
-                      FailureCase{"AnnouncedBodyOverCap", "/big", "cap"},
-                      FailureCase{"BodyOverCap", "/big-unannounced", "cap"},
-                      // The server never stops sending: only the deadline ends this one.
-                      FailureCase{"ServerDribblesPastTheLimit", "/slow", "time limit"},
-                      FailureCase{"ConnectionCutShort", "/cut", "reset"},
-                      FailureCase{"ChunkedBodyCutShort", "/cut-chunks", "reset"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The failures by what the answer says, each with the reason's first word in the log and the
+// addresses that meet it (name, address).
+std::vector<FailureCase> FailureCases() {
+    const struct {
+        TransferFailure failure;
+        const char* reason;
+        std::vector<std::pair<const char*, const char*>> addresses;
+    } kinds[] = {
+        {F::Refused, "connection", {{"RefusedConnection", "http://127.0.0.1:CLOSED/page"}}},
+        {F::ConnectionFailed,
+         "connection",
+         {{"TlsHandshakeWithAPlainServer", "https://127.0.0.1:PLAIN/page"}}},
+        {F::BadScheme,
+         "bad scheme",
+         {{"OtherScheme", "ftp://127.0.0.1:CLOSED/page"},
+          {"LocalFile", "file:///etc/hostname"},
+          {"NoScheme", "127.0.0.1:CLOSED/page"},
+          {"NoHost", "http:///page"}}},
+        {F::RefusedRedirect,
+         "refused redirect",
+         {{"RedirectToFtp", "/to-ftp"},
+          {"RedirectToFile", "/to-file"},
+          {"EndlessRedirects", "/loop"}}},
+        {F::OverCap,
+         "cap",
+         {{"AnnouncedBodyOverCap", "/big"}, {"BodyOverCap", "/big-unannounced"}}},
+        // The server never stops sending: only the deadline ends this one.
+        {F::TimedOut, "time limit", {{"ServerDribblesPastTheLimit", "/slow"}}},
+        {F::Cut, "reset", {{"ConnectionCutShort", "/cut"}, {"ChunkedBodyCutShort", "/cut-chunks"}}},
+        {F::BadAnswer,
+         "reset",
+         {{"NotAnHttpAnswer", "/not-http"}, {"UnreadableChunkSize", "/bad-chunk"}}},
+    };
+    std::vector<FailureCase> cases;
+    for (const auto& kind : kinds) {
+        for (const auto& [name, address] : kind.addresses) {
+            cases.push_back({name, address, kind.reason, kind.failure});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, QtTransferFailureTest, ::testing::ValuesIn(FailureCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct WireCase {
     const char* entry;      // the query as the share entry builds it
@@ -200,7 +272,7 @@ class QtTransferWireTest : public QtTransferTest, public ::testing::WithParamInt
 
 TEST_P(QtTransferWireTest, SendsTheAddressAsTheEntryHoldsIt) {
     server_.On("/q", LoopbackHttpServer::Answer("ok"));
-    ASSERT_EQ(transfer_.FetchText(server_.Url("/q?") + GetParam().entry), "ok");
+    ASSERT_EQ(transfer_.FetchText(server_.Url("/q?") + GetParam().entry).body, "ok");
     ASSERT_EQ(server_.RequestLines().size(), 1u);
     EXPECT_EQ(server_.RequestLines()[0],
               QByteArray("GET /q?") + GetParam().onTheWire + " HTTP/1.1");
@@ -230,7 +302,7 @@ TEST_F(QtTransferTest, EventsRunWhileARequestWaits) {
     });
     bool tickedMeanwhile = false;
     QTimer::singleShot(20, [&] { tickedMeanwhile = true; });
-    EXPECT_EQ(transfer_.FetchText(server_.Url("/late")), "late");
+    EXPECT_EQ(transfer_.FetchText(server_.Url("/late")).body, "late");
     EXPECT_TRUE(tickedMeanwhile);
 }
 

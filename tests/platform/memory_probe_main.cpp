@@ -102,7 +102,7 @@ int Probe(int argc, char** argv, const char* address, qint64 bodyCap, unsigned l
     const long before = HeldBytes();
     HeldPeak peak(holdMs);
     app.installEventFilter(&peak);
-    const auto bytes = transfer.FetchBytes(address);
+    const auto bytes = transfer.FetchBytes(address).body;
     // A connection kept open after the answer must not go on filling memory either.
     QTimer::singleShot(1000, &app, &QCoreApplication::quit);
     app.exec();

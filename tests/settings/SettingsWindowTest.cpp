@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QTcpServer>
+#include "FakeShareSearch.h"
 #include "Fakes.h"
 #include "WidgetEvents.h"
 #include "platform/qt/QtDialogs.h"
@@ -513,20 +514,7 @@ TEST_F(SettingsWindowTest, TitleDragsOnlyWithTheLeftButtonAlone) {
     EXPECT_EQ(editor.pos(), QPoint(140, 109));
 }
 
-// A search that answers when the test says so. Every question is kept with its answer, also
-// those a real search would have ended, so that a stale answer can be given.
-class FakeShareSearch : public ShareSearch {
-  public:
-    void Find(const std::string& text, Answer answer) override {
-        asked.push_back(text);
-        answers.push_back(std::move(answer));
-    }
-    void Cancel() override { ++cancels; }
-
-    std::vector<std::string> asked;
-    std::vector<Answer> answers;
-    int cancels = 0;
-};
+using fakes::FakeShareSearch;
 
 const std::vector<ShareSuggestion> kLarkShares = {
     {"LARK", "GB", "Lark Aerospace plc", "LSE"},
@@ -565,7 +553,7 @@ TEST_F(SuggestionsTest, TypingAndPausingShowsTheSuggestionsAndArrowsWithEnterCho
     TypeAndAwaitSearch(editor, "lar");
     EXPECT_EQ(search.asked, (std::vector<std::string>{"lar"}));
     EXPECT_FALSE(editor.suggestions->isVisible());
-    search.answers.back()(kLarkShares);
+    search.answers.back()({kLarkShares});
     ASSERT_TRUE(editor.suggestions->isVisible());
     EXPECT_EQ(Lines(editor),
               (std::vector<std::string>{"LARK \u2014 Lark Aerospace plc \u2014 LSE (GB)",
@@ -594,7 +582,7 @@ TEST_F(SuggestionsTest, AClickChoosesAndACountryOutsideTheListIsTakenAsTyped) {
     frmSettings editor(Services());
     Open(editor);
     TypeAndAwaitSearch(editor, "lark");
-    search.answers.back()(kLarkShares);
+    search.answers.back()({kLarkShares});
     ASSERT_TRUE(editor.suggestions->isVisible());
     ClickRow(editor.suggestions, 2);
     EXPECT_FALSE(editor.suggestions->isVisible());
@@ -611,7 +599,7 @@ TEST_F(SuggestionsTest, EscapeClosesAndTypingOnClosesAndAsksAgain) {
     editor.lstshares->setCurrentRow(0);
     editor.txtShare->setFocus();
     TypeAndAwaitSearch(editor, "la");
-    search.answers.back()(kLarkShares);
+    search.answers.back()({kLarkShares});
     ASSERT_TRUE(editor.suggestions->isVisible());
     Key(&editor, Qt::Key_Escape);
     EXPECT_FALSE(editor.suggestions->isVisible());
@@ -638,12 +626,12 @@ TEST_F(SuggestionsTest, AStaleAnswerIsDroppedAndOneCharacterAsksNothing) {
     TypeAndAwaitSearch(editor, "sp");
     Type(&editor, "r");
     // The answer for "sp" comes while the box holds "spr": nothing shows.
-    search.answers.back()(kLarkShares);
+    search.answers.back()({kLarkShares});
     EXPECT_FALSE(editor.suggestions->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return search.asked.size() == 2; }, 5000));
-    search.answers.front()(kLarkShares);  // the older question's answer, late
+    search.answers.front()({kLarkShares});  // the older question's answer, late
     EXPECT_FALSE(editor.suggestions->isVisible());
-    search.answers.back()({{"SPRK", "GB", "Sparkle plc", "LSE"}});
+    search.answers.back()({{{"SPRK", "GB", "Sparkle plc", "LSE"}}});
     EXPECT_EQ(Lines(editor), (std::vector<std::string>{"SPRK \u2014 Sparkle plc \u2014 LSE (GB)"}));
 
     // A single character: the list closes and nothing is asked, however long the wait.
@@ -662,7 +650,7 @@ TEST_F(SuggestionsTest, TheEditorGoneAnswersNothingAndLeavingTheBoxCloses) {
         frmSettings editor(Services());
         Open(editor);
         TypeAndAwaitSearch(editor, "lar");
-        search.answers.back()(kLarkShares);
+        search.answers.back()({kLarkShares});
         ASSERT_TRUE(editor.suggestions->isVisible());
         Key(&editor, Qt::Key_Tab);
         EXPECT_FALSE(editor.suggestions->isVisible());
@@ -681,9 +669,9 @@ TEST_F(SettingsWindowTest, NoGatewayMeansNoSuggestionsAndNoMessage) {
     struct Counting : ShareSearch {
         explicit Counting(ShareSearch& inner) : inner(inner) {}
         void Find(const std::string& text, Answer answer) override {
-            inner.Find(text, [this, answer](std::vector<ShareSuggestion> found) {
+            inner.Find(text, [this, answer](Result result) {
                 ++answered;
-                answer(std::move(found));
+                answer(std::move(result));
             });
         }
         void Cancel() override { inner.Cancel(); }

@@ -3,8 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 namespace quotelark {
@@ -38,74 +36,26 @@ std::vector<ShareSuggestion> ParseSearchAnswer(const QByteArray& body) {
 }
 
 QtShareSearch::QtShareSearch(std::string server, std::chrono::milliseconds timeout)
-    : server_(std::move(server)), timeout_(timeout) {
-    manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    deadline_.setSingleShot(true);
-    QObject::connect(&deadline_, &QTimer::timeout, [this] {
-        if (reply_) reply_->abort();  // finishes the reply, which gives the empty answer
-    });
-}
+    // A redirect is no answer of the gateway's: none is followed.
+    : server_(std::move(server)), request_({timeout, kBodyCap, 0, "application/json"}) {}
 
 QtShareSearch::~QtShareSearch() { Cancel(); }
 
-void QtShareSearch::Cancel() {
-    deadline_.stop();
-    answer_ = nullptr;
-    if (QNetworkReply* reply = reply_) {
-        reply_ = nullptr;
-        reply->disconnect();
-        reply->abort();
-        reply->deleteLater();
-    }
-}
+void QtShareSearch::Cancel() { request_.Abort(); }
 
 void QtShareSearch::Find(const std::string& text, Answer answer) {
-    Cancel();
-    answer_ = std::move(answer);
     // Every byte of the text but letters, digits and "-._~" goes percent-encoded.
     const QByteArray address = QByteArray::fromStdString(server_) +
                                "/search?q=" + QUrl::toPercentEncoding(QString::fromStdString(text));
-    const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) {
-        // No usable address: the answer is still given later, never from inside Find.
-        QTimer::singleShot(0, &deadline_, [this] {
-            if (!answer_) return;
-            Answer done = std::move(answer_);
-            answer_ = nullptr;
-            done({});
-        });
-        return;
-    }
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "application/json");
-    QNetworkReply* reply = manager_.get(request);
-    reply_ = reply;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > kBodyCap) reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
-        if (received > kBodyCap) reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] { Finish(reply); });
-    deadline_.start(timeout_);
-}
-
-void QtShareSearch::Finish(QNetworkReply* reply) {
-    reply->deleteLater();
-    if (reply != reply_) return;
-    reply_ = nullptr;
-    deadline_.stop();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    std::vector<ShareSuggestion> found;
-    if (reply->error() == QNetworkReply::NoError && status == 200) {
-        const QByteArray body = reply->read(kBodyCap + 1);
-        if (body.size() <= kBodyCap) found = ParseSearchAnswer(body);
-    }
-    Answer done = std::move(answer_);
-    answer_ = nullptr;
-    if (done) done(std::move(found));
+    request_.Start(QUrl::fromEncoded(address, QUrl::StrictMode),
+                   [answer = std::move(answer)](HttpAnswer http) {
+                       Result result;
+                       result.failure = http.failure;
+                       if (http.failure == TransferFailure::None && http.status == 200) {
+                           result.found = ParseSearchAnswer(http.body);
+                       }
+                       answer(std::move(result));
+                   });
 }
 
 }  // namespace quotelark

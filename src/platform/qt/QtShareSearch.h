@@ -1,19 +1,17 @@
 #pragma once
-#include <QNetworkAccessManager>
-#include <QPointer>
-#include <QTimer>
+#include <QByteArray>
 #include <chrono>
 
 #include "platform/ShareSearch.h"
-
-class QNetworkReply;
+#include "platform/qt/HttpRequest.h"
 
 namespace quotelark {
 
-// Searches shares through the local gateway's /search route. A newer search aborts the one
-// still running, so at most one request is in flight. Any answer other than a 200 with the
-// expected JSON, a body past the cap, a failed connection or the time limit gives an empty
-// answer; nothing is ever shown to the user from here.
+// Searches shares through the local gateway's /search route, with the program's one request
+// piece, without waiting. A newer search aborts the one still running, so at most one request is
+// in flight. Any answer other than a 200 with the expected JSON, a redirect, a body past the
+// cap, a failed connection or the time limit gives no suggestions; nothing is ever shown to the
+// user from here.
 class QtShareSearch : public ShareSearch {
   public:
     static constexpr qint64 kBodyCap = 256 * 1024;
@@ -27,14 +25,8 @@ class QtShareSearch : public ShareSearch {
     void Cancel() override;
 
   private:
-    void Finish(QNetworkReply* reply);
-
     std::string server_;
-    std::chrono::milliseconds timeout_;
-    QNetworkAccessManager manager_;
-    QPointer<QNetworkReply> reply_;
-    QTimer deadline_;
-    Answer answer_;
+    HttpRequest request_;
 };
 
 // The suggestions in the body of a search answer; empty when it is not the expected JSON.

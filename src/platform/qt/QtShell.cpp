@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QRegularExpression>
 
+#include "platform/qt/WebAddress.h"
+
 namespace quotelark {
 
 QUrl BrowserAddress(const std::string& address) {
@@ -13,11 +15,7 @@ QUrl BrowserAddress(const std::string& address) {
     static const QRegularExpression kSchemePrefix("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d+(/|$))");
     if (!kSchemePrefix.match(text).hasMatch()) text = "http://" + text;
     const QUrl url(text, QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) {
-        return {};
-    }
-    return url;
+    return IsWebAddress(url) ? url : QUrl();
 }
 
 QtShell::QtShell() : QtShell(&QDesktopServices::openUrl) {}
