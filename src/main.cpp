@@ -94,11 +94,12 @@ int main(int argc, char** argv) {
     // The windows reach the controller, made below, through this pointer.
     MainController* controller = nullptr;
     const WindowTraits windows = DesktopWindowTraits();
-    // The editor's suggestions ask the same gateway as the quote pages.
+    // The editor's suggestions ask the same gateway as the quote pages, through its keeper.
     QtShareSearch shareSearch(addresses.QuoteServerAddress);
+    KeptShareSearch keptSearch(shareSearch, gateway, addresses.QuoteServerAddress);
     SettingsEditorQt settingsEditor({state, shareList, dialogs, locale,
                                      [&controller] { controller->Restart(); }, windows,
-                                     &shareSearch});
+                                     &keptSearch});
     SplashWindowQt splash({state, clock, shell, paths.ProgramFile(kSplashPicture),
                            addresses.UpdateSiteAddress, windows},
                           HelperProgramFile(paths, kSplashHelper));

@@ -127,4 +127,29 @@ ByteAnswer GatewayKeeper::FetchBytes(const std::string& url) {
     return Kept<ByteAnswer>(url, [&] { return transfer_.FetchBytes(url); });
 }
 
+KeptShareSearch::KeptShareSearch(ShareSearch& search, GatewayKeeper& keeper, std::string address)
+    : search_(search), keeper_(keeper), address_(std::move(address)) {}
+
+void KeptShareSearch::Find(const std::string& text, Answer answer) {
+    const unsigned long serial = ++serial_;
+    search_.Find(text, [this, serial, text, answer = std::move(answer)](Result result) {
+        if (serial != serial_) return;
+        const bool revived = result.failure != TransferFailure::None &&
+                             keeper_.Revived(address_ + "/search", result.failure);
+        // A start waits for the gateway while the editor goes on: it may have asked anew or
+        // closed meanwhile, and then this search's answer is no longer wanted.
+        if (serial != serial_) return;
+        if (revived) {
+            search_.Find(text, answer);
+        } else {
+            answer(std::move(result));
+        }
+    });
+}
+
+void KeptShareSearch::Cancel() {
+    ++serial_;
+    search_.Cancel();
+}
+
 }  // namespace quotelark

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/GatewayStarter.h"
+#include "platform/ShareSearch.h"
 #include "platform/Transfer.h"
 
 namespace quotelark {
@@ -59,6 +60,23 @@ class GatewayKeeper : public Transfer {
     GatewayMode mode_;
     std::optional<double> lastRestart_;  // when the gateway was last started again
     std::string lastFailure_;            // why the last start failed; "" after a good one
+};
+
+// The editor's share search on its road to the gateway: a search that fails because the gateway
+// is gone gets it started again by the keeper, as a quote page does, and is asked once more.
+class KeptShareSearch : public ShareSearch {
+  public:
+    // address: where the search asks, scheme and host as the quote pages use them.
+    KeptShareSearch(ShareSearch& search, GatewayKeeper& keeper, std::string address);
+
+    void Find(const std::string& text, Answer answer) override;
+    void Cancel() override;
+
+  private:
+    ShareSearch& search_;
+    GatewayKeeper& keeper_;
+    std::string address_;
+    unsigned long serial_ = 0;  // counts the searches asked and cancelled
 };
 
 }  // namespace quotelark

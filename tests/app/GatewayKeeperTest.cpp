@@ -7,6 +7,7 @@
 
 #include "FakeDiagnostics.h"
 #include "FakeGatewayStarter.h"
+#include "FakeShareSearch.h"
 #include "FakeStatusDisplay.h"
 #include "Fakes.h"
 #include "app/GatewayKeeper.h"
@@ -257,6 +258,90 @@ TEST_F(GatewayKeeperTest, TheFailureTellsWhetherTheGatewayIsGoneAndAsksOnlyWhere
         EXPECT_EQ(gateway.starts.size(), c.started ? 1u : 0u);
         EXPECT_EQ(transfer.requests.size(), c.started ? 2u : 1u);
         EXPECT_EQ(answer.failure, c.started ? F::None : c.failure);
+    }
+}
+
+class KeptShareSearchTest : public GatewayKeeperTest {
+  protected:
+    // Asks through the keeper's search and keeps every answer it gives.
+    void Find(KeptShareSearch& kept, const std::string& text) {
+        kept.Find(text, [this](ShareSearch::Result result) { answers.push_back(result); });
+    }
+    fakes::FakeShareSearch search;
+    std::vector<ShareSearch::Result> answers;
+    const std::vector<ShareSuggestion> lark{{"LARK", "GB", "Lark plc", "LSE"}};
+};
+
+TEST_F(KeptShareSearchTest, ASearchThatFindsTheGatewayGoneGetsItStartedAndAsksOnceMore) {
+    GatewayKeeper keeper = Keeper();
+    keeper.StartIfAbsent();
+    gateway.listening = false;  // killed
+    KeptShareSearch kept(search, keeper, "http://127.0.0.1:8642");
+
+    Find(kept, "lark");
+    search.answers.back()({{}, TransferFailure::Refused});
+    EXPECT_EQ(gateway.starts.size(), 2u);
+    EXPECT_EQ(search.asked, (std::vector<std::string>{"lark", "lark"}));
+    EXPECT_TRUE(answers.empty());
+    search.answers.back()({lark});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].found, lark);
+    EXPECT_EQ(Warnings().size(), 1u);  // that it was gone
+
+    // The minute's pause is the quote pages' too: a page that finds it gone again within it
+    // starts nothing, nor does a search.
+    gateway.listening = false;
+    clock.Advance(30);
+    keeper.FetchText(kPage);
+    Find(kept, "lar");
+    search.answers.back()({{}, TransferFailure::Refused});
+    EXPECT_EQ(gateway.starts.size(), 2u);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].failure, TransferFailure::Refused);
+    EXPECT_TRUE(answers[1].found.empty());
+}
+
+TEST_F(KeptShareSearchTest, AnAnsweredSearchAndOneElsewhereStartNothing) {
+    GatewayKeeper keeper = Keeper();
+    keeper.StartIfAbsent();
+    gateway.listening = false;
+    KeptShareSearch kept(search, keeper, "http://127.0.0.1:8642");
+    Find(kept, "lark");
+    search.answers.back()({{}, TransferFailure::HttpStatus});
+    KeptShareSearch elsewhere(search, keeper, "http://quotes.example.com:8642");
+    Find(elsewhere, "lark");
+    search.answers.back()({{}, TransferFailure::Refused});
+
+    EXPECT_EQ(gateway.starts.size(), 1u);
+    EXPECT_EQ(search.asked.size(), 2u);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].failure, TransferFailure::HttpStatus);
+    EXPECT_EQ(answers[1].failure, TransferFailure::Refused);
+}
+
+TEST_F(KeptShareSearchTest, ASearchEndedWhileTheGatewayStartsIsNeitherAskedAgainNorAnswered) {
+    GatewayKeeper keeper = Keeper();
+    keeper.StartIfAbsent();
+    KeptShareSearch kept(search, keeper, "http://127.0.0.1:8642");
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::vector<std::string> asked;  // of the search, in all
+    } cases[] = {
+        {"cancelled", [&] { kept.Cancel(); }, {"lark"}},
+        {"asked anew", [&] { Find(kept, "lar"); }, {"lark", "lar"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        search = fakes::FakeShareSearch();
+        answers.clear();
+        gateway.listening = false;  // killed
+        gateway.whileStarting = c.meanwhile;
+        clock.Advance(61);
+        Find(kept, "lark");
+        search.answers.front()({{}, TransferFailure::Refused});
+        EXPECT_EQ(search.asked, c.asked);
+        EXPECT_TRUE(answers.empty());
     }
 }
 
