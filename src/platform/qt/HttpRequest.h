@@ -54,7 +54,8 @@ class HttpRequest {
     // it may start the next request.
     void Start(const QUrl& url, Done done);
     // Makes a GET of url and returns its answer; the event loop runs meanwhile. An address that
-    // is not a web address is answered at once.
+    // is not a web address is answered at once. An object that waits is used for nothing else
+    // meanwhile: a request made while another waits takes an object of its own.
     HttpAnswer Wait(const QUrl& url);
     // Ends the request that runs, without an answer.
     void Abort();

@@ -11,7 +11,7 @@ namespace {
 
 QString Address(const QUrl& url) { return QString::fromUtf8(url.toEncoded()); }
 
-// The answer without its body, for the core.
+// The core's form of an answer: the body as given, the rest as the request ended.
 template <typename Body>
 TransferAnswer<Body> Answer(HttpAnswer& http, Body body) {
     TransferAnswer<Body> answer;
