@@ -182,13 +182,17 @@ TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytesAndSaysWhy) {
     server_.On("/not-http", Sends("SSH-2.0-OpenSSH_9.2\r\n\r\n"));
     server_.On("/bad-chunk",
                Sends("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nprice\r\n"));
-    // Answers every connection at once in plain text, which no TLS handshake takes.
-    QTcpServer plain;
-    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&plain, &QTcpServer::newConnection, [&plain] {
-        while (QTcpSocket* socket = plain.nextPendingConnection()) {
-            socket->setParent(&plain);
-            socket->write(LoopbackHttpServer::Response("plain"));
+    // Refuses every TLS handshake: it answers the client's first message with a fatal
+    // handshake_failure alert.
+    QTcpServer refusesTls;
+    ASSERT_TRUE(refusesTls.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&refusesTls, &QTcpServer::newConnection, [&refusesTls] {
+        while (QTcpSocket* socket = refusesTls.nextPendingConnection()) {
+            socket->setParent(&refusesTls);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write(QByteArray("\x15\x03\x03\x00\x02\x02\x28", 7));
+            });
         }
     });
 
@@ -196,8 +200,8 @@ TEST_P(QtTransferFailureTest, YieldsEmptyTextAndNoBytesAndSaysWhy) {
     if (url.find(':') == std::string::npos) url = server_.Url(GetParam().path);
     const size_t at = url.find("CLOSED");
     if (at != std::string::npos) url.replace(at, 6, std::to_string(closedPort));
-    const size_t plainAt = url.find("PLAIN");
-    if (plainAt != std::string::npos) url.replace(plainAt, 5, std::to_string(plain.serverPort()));
+    const size_t tlsAt = url.find("NOTLS");
+    if (tlsAt != std::string::npos) url.replace(tlsAt, 5, std::to_string(refusesTls.serverPort()));
 
     QtTransfer transfer(std::string(GetParam().reason) == "time limit" ? kShortLimit : kSafetyLimit,
                         kSmallCap);
@@ -229,7 +233,7 @@ std::vector<FailureCase> FailureCases() {
         {F::Refused, "connection", {{"RefusedConnection", "http://127.0.0.1:CLOSED/page"}}},
         {F::ConnectionFailed,
          "connection",
-         {{"TlsHandshakeWithAPlainServer", "https://127.0.0.1:PLAIN/page"}}},
+         {{"TlsHandshakeRefused", "https://127.0.0.1:NOTLS/page"}}},
         {F::BadScheme,
          "bad scheme",
          {{"OtherScheme", "ftp://127.0.0.1:CLOSED/page"},
