@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace quotelark::quoteserver {
 
@@ -33,22 +35,89 @@ CachingSource::CachingSource(QuoteSource& upstream, MonotonicClock clock, CacheR
     if (rules_.maxSymbols < 1) rules_.maxSymbols = 1;
 }
 
+namespace {
+
+using namespace std::chrono_literals;
+
+// Requests for a share less than this far apart are one visit (its page, then its chart).
+constexpr auto kSameVisit = 10s;
+// A share taken along is due at most this much after it is next expected.
+constexpr auto kNearlyDue = 5s;
+
+}  // namespace
+
+bool CachingSource::TakenAlong(const Entry& entry, Time now) const {
+    if (!entry.asked || entry.fetching || !entry.wanted || entry.wantedEvery <= Time::duration{}) {
+        return false;
+    }
+    const Time expected = entry.wantedAt + entry.wantedEvery;
+    if (now > expected + entry.wantedEvery) return false;  // no longer asked for as it was
+    const Time nextAsk = std::max(expected, now);
+    if (nextAsk >= now + rules_.freshFor) return false;  // a price got now is stale by then
+    return entry.askedAt + entry.usedFor <= nextAsk + kNearlyDue;
+}
+
+bool CachingSource::HistoryDue(const Entry& entry, Time now, std::int64_t wallNow) const {
+    if (!entry.historyAsked) return true;
+    const auto life = entry.closes.empty() ? rules_.retryAfter : rules_.closesFor;
+    if (now - entry.historyAt >= life) return true;
+    // The closes go with the price served only when both came from the same source.
+    const SourceAnswer* served = entry.last.get();
+    if (served != nullptr && served->outcome == Outcome::Failed && GoodStandsIn(entry, now, wallNow)) {
+        served = entry.good.get();
+    }
+    return served != nullptr && served->outcome == Outcome::Found &&
+           served->quote.servedBy != entry.closesFrom;
+}
+
+void CachingSource::Keep(Entry& entry, SourceAnswer answer, bool askedHistory, Time at,
+                         std::int64_t wall) {
+    entry.asked = true;
+    entry.askedAt = at;
+    if (answer.outcome == Outcome::Failed) {
+        entry.usedFor = rules_.retryAfter;
+    } else {
+        entry.usedFor = FreshFor(answer.quote.regular, wall, rules_.freshFor, rules_.closedFor);
+    }
+    if (answer.outcome == Outcome::Found && (askedHistory || !answer.quote.closes.empty())) {
+        entry.closes = std::move(answer.quote.closes);
+        entry.closesFrom = answer.quote.servedBy;
+        entry.historyAsked = true;
+        entry.historyAt = at;
+    }
+    answer.quote.closes.clear();
+    auto kept = std::make_shared<const SourceAnswer>(std::move(answer));
+    if (kept->outcome == Outcome::Found) {
+        entry.good = kept;
+        entry.goodAt = at;
+        entry.goodWall = wall;
+    }
+    entry.last = std::move(kept);
+}
+
 SourceAnswer CachingSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                          Deadline deadline) {
     deadline = std::min(deadline, std::chrono::steady_clock::now() + rules_.lookupBudget);
     Time now = clock_();
     std::int64_t wallNow = wallClock_();
     std::unique_lock<std::mutex> lock(mutex_);
-    Entry& entry = entries_.Take(symbol.Key());
+    const std::string key = symbol.Key();
+    Entry& entry = entries_.Take(key);
     struct Release {
         Entry& entry;
         ~Release() { --entry.users; }  // under the lock: every path below returns holding it
     } release{entry};
+    if (!entry.wanted || now - entry.wantedAt >= kSameVisit) {
+        entry.wantedEvery = entry.wanted ? now - entry.wantedAt : Time::duration{};
+        entry.wantedAt = now;
+        entry.wanted = true;
+    }
     // A call for this share under way: its answer is this request's too. It ends within the
     // budget of the request that began it, which came earlier.
     changed_.wait(lock, [&] { return !entry.fetching; });
 
-    if (!entry.asked || now - entry.askedAt >= entry.usedFor) {
+    const bool priceDue = !entry.asked || now - entry.askedAt >= entry.usedFor;
+    if (priceDue || (withHistory && HistoryDue(entry, now, wallNow))) {
         entry.fetching = true;
         if (!changed_.wait_until(lock, deadline, [&] { return inFlight_ < rules_.maxInFlight; })) {
             // No upstream call free in time: the share stays due for one, and this request gets
@@ -57,38 +126,46 @@ SourceAnswer CachingSource::LookupWithin(const ShareSymbol& symbol, bool withHis
             changed_.notify_all();
             const SourceAnswer failure =
                 SourceAnswer::Failed("no upstream call free within the lookup's time budget");
-            if (log_) log_({symbol.Key(), "", 0, failure.reason});
+            if (log_) log_({key, "", 0, failure.reason});
             return Serve(entry, failure, now, wallNow, withHistory);
+        }
+        // The closes are asked for the charts, and with a share's first lookup (a chart is
+        // usually asked for right after its page); such a lookup asks for its share alone.
+        const bool askHistory = withHistory || !entry.historyAsked;
+        std::vector<Entry*> along;
+        std::vector<ShareSymbol> alongSymbols;
+        if (!askHistory) {
+            entries_.ForEach([&](const std::string& other, Entry& candidate) {
+                if (along.size() >= rules_.maxAlong || &candidate == &entry) return;
+                if (!TakenAlong(candidate, now)) return;
+                const std::size_t colon = other.find(':');
+                if (colon == std::string::npos) return;
+                candidate.fetching = true;  // neither dropped nor asked twice meanwhile
+                along.push_back(&candidate);
+                alongSymbols.push_back({other.substr(0, colon), other.substr(colon + 1)});
+            });
         }
         ++inFlight_;
         calls_.Note(wallNow);
         lock.unlock();
-        SourceAnswer answer;
+        AlongAnswer answer;
         try {
-            answer = upstream_.LookupWithin(symbol, true, deadline);
+            answer = upstream_.LookupAlongWithin(symbol, askHistory, alongSymbols, deadline);
         } catch (const std::exception& error) {
-            answer = SourceAnswer::Failed(error.what());
+            answer = {SourceAnswer::Failed(error.what()), {}};
         }
         const Time answeredAt = clock_();
         const std::int64_t answeredWall = wallClock_();
-        auto kept = std::make_shared<const SourceAnswer>(std::move(answer));
         lock.lock();
         --inFlight_;
         entry.fetching = false;
-        entry.asked = true;
-        entry.askedAt = answeredAt;
-        if (kept->outcome == Outcome::Failed) {
-            entry.usedFor = rules_.retryAfter;
-        } else {
-            entry.usedFor =
-                FreshFor(kept->quote.regular, answeredWall, rules_.freshFor, rules_.closedFor);
+        Keep(entry, std::move(answer.own), askHistory, answeredAt, answeredWall);
+        for (Entry* other : along) other->fetching = false;
+        for (auto& [place, other] : answer.others) {
+            if (place < along.size() && other.outcome == Outcome::Found) {
+                Keep(*along[place], std::move(other), false, answeredAt, answeredWall);
+            }
         }
-        if (kept->outcome == Outcome::Found) {
-            entry.good = kept;
-            entry.goodAt = answeredAt;
-            entry.goodWall = answeredWall;
-        }
-        entry.last = std::move(kept);
         if (answeredAt > now) now = answeredAt;
         wallNow = std::max(wallNow, answeredWall);
         changed_.notify_all();
@@ -112,17 +189,10 @@ SourceAnswer CachingSource::Serve(const Entry& entry, const SourceAnswer& last, 
     if (last.outcome == Outcome::Failed && GoodStandsIn(entry, now, wallNow)) {
         chosen = entry.good.get();
     }
-    if (withHistory || chosen->outcome != Outcome::Found) return *chosen;
-    SourceAnswer answer;
-    answer.outcome = chosen->outcome;
-    answer.reason = chosen->reason;
-    answer.quote.price = chosen->quote.price;
-    answer.quote.change = chosen->quote.change;
-    answer.quote.currency = chosen->quote.currency;
-    answer.quote.marketTime = chosen->quote.marketTime;
-    answer.quote.regular = chosen->quote.regular;
-    answer.quote.servedBy = chosen->quote.servedBy;
-    answer.quote.answeredAt = chosen->quote.answeredAt;
+    SourceAnswer answer = *chosen;
+    if (withHistory && answer.outcome == Outcome::Found && entry.closesFrom == answer.quote.servedBy) {
+        answer.quote.closes = entry.closes;
+    }
     return answer;
 }
 

@@ -3,7 +3,11 @@
 // for the same share that come together share one upstream call, only a few upstream calls run
 // at once, a failing share is not asked again at once, an old price is served for a limited
 // time only, every request is answered within a time budget, a closed market is asked seldom,
-// and only so many shares are kept.
+// and only so many shares are kept. A share's daily closes are asked for with its first lookup
+// and then only for its charts, and kept an hour. A lookup that asks upstream for a price takes
+// along the other shares that are asked for regularly and whose prices will be due when they
+// are next asked: where the source answers several shares in one request, one call fills them
+// all.
 #include <array>
 #include <condition_variable>
 #include <list>
@@ -33,6 +37,8 @@ struct CacheRules {
     int maxInFlight = 4;                      // upstream calls at once
     std::chrono::milliseconds lookupBudget = kLookupBudget;  // on the steady clock itself
     std::size_t maxSymbols = 1000;  // shares kept; the one asked for least recently goes first
+    std::chrono::seconds closesFor{60 * 60};  // a share's daily closes are used this long
+    std::size_t maxAlong = 100;  // other shares a lookup takes along at most
 };
 
 // The upstream calls of the last hour and the last 24 hours, counted by the minute.
@@ -76,9 +82,10 @@ class CachingSource : public QuoteSource {
     explicit CachingSource(QuoteSource& upstream, MonotonicClock clock = SteadyNow,
                            CacheRules rules = {}, FailureLog log = nullptr,
                            WallClock wallClock = UnixNow);
-    // Asks the upstream source for the price and the closes together; withHistory only decides
-    // whether the closes are handed on. Answers by the deadline or at the end of the lookup
-    // budget, whichever comes first.
+    // Asks the upstream source for the price, and for the closes too when they are wanted and
+    // not kept (or with the share's first lookup); withHistory decides whether the closes are
+    // handed on. Answers by the deadline or at the end of the lookup budget, whichever comes
+    // first.
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
 
@@ -98,7 +105,25 @@ class CachingSource : public QuoteSource {
         Answer good;                      // the last answer with a price; none yet
         Time goodAt{};
         std::int64_t goodWall = 0;  // when it came, on the wall clock
+        // The daily closes, apart from the answers (which hold none), and the source they came
+        // from; asked when historyAsked.
+        std::vector<DatedClose> closes;
+        std::string closesFrom;
+        bool historyAsked = false;
+        Time historyAt{};
+        // How the share is asked for: the last request (of a visit: requests less than a few
+        // seconds apart are one), and the time since the one before; zero for none.
+        bool wanted = false;
+        Time wantedAt{};
+        Time::duration wantedEvery{};
     };
+    // Whether a share is taken along by another's lookup at 'now': it is asked for at a steady
+    // pace, and by the time it is next asked its price will be due while one got now will not.
+    bool TakenAlong(const Entry& entry, Time now) const;
+    // Whether a request wanting closes finds them kept for the answer it is served.
+    bool HistoryDue(const Entry& entry, Time now, std::int64_t wallNow) const;
+    // An upstream answer kept in the entry, its closes apart.
+    void Keep(Entry& entry, SourceAnswer answer, bool askedHistory, Time at, std::int64_t wall);
     // Whether the last good price stands in for a failure at these times.
     bool GoodStandsIn(const Entry& entry, Time now, std::int64_t wallNow) const;
     // The answer for a request given the last upstream answer: the last good price in place of

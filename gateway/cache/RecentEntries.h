@@ -48,6 +48,10 @@ class RecentEntries {
     void ForEach(Visit visit) const {
         for (const std::string& key : recent_) visit(key, slots_.at(key).entry);
     }
+    template <typename Visit>
+    void ForEach(Visit visit) {
+        for (const std::string& key : recent_) visit(key, slots_.at(key).entry);
+    }
 
   private:
     struct Slot {

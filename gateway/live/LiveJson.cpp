@@ -223,6 +223,59 @@ std::optional<std::int32_t> DayOfUsDate(std::string_view text) {
     return static_cast<std::int32_t>(std::chrono::sys_days(date).time_since_epoch().count());
 }
 
+BatchQuoteReading ReadBatchQuoteAnswer(std::string_view text) {
+    BatchQuoteReading reading;
+    const Json json = Parse(text);
+    if (json.is_discarded()) {
+        reading.kind = BatchQuoteReading::Kind::NotJson;
+        reading.problem = "the answer is not JSON";
+        return reading;
+    }
+    const Json& response = Member(json, "quoteResponse");
+    const Json& result = Member(response, "result");
+    if (!result.is_array()) {
+        // {"finance":{"result":null,"error":{"code":"Unauthorized",...}}}, as the chart's.
+        const Json& code = Member(Member(Member(json, "finance"), "error"), "code");
+        const Json& error = code.is_string() ? code : Member(Member(response, "error"), "code");
+        reading.problem = error.is_string() ? "error " + error.get<std::string>()
+                                            : std::string("no quote result in the answer");
+        return reading;
+    }
+    reading.kind = BatchQuoteReading::Kind::Quotes;
+    auto number = [](const Json& value) -> std::optional<double> {
+        if (!value.is_number() || !std::isfinite(value.get<double>())) return std::nullopt;
+        return value.get<double>();
+    };
+    for (const Json& quote : result) {
+        BatchQuoteItem item;
+        const Json& symbol = Member(quote, "symbol");
+        const std::optional<double> price = number(Member(quote, "regularMarketPrice"));
+        if (!symbol.is_string() || !price || *price < 0) continue;
+        item.symbol = symbol.get<std::string>();
+        item.price = *price;
+        if (auto hint = SmallInteger(Member(quote, "priceHint"), 8); hint && *hint >= 0) {
+            item.priceHint = static_cast<int>(*hint);
+        }
+        if (const Json& v = Member(quote, "currency"); v.is_string()) {
+            item.currency = v.get<std::string>();
+        }
+        if (auto time = SmallInteger(Member(quote, "regularMarketTime"), kTimeLimit);
+            time && *time > 0) {
+            item.marketTime = *time;
+        }
+        if (auto offset = SmallInteger(Member(quote, "gmtOffSetMilliseconds"), 86400000)) {
+            item.gmtOffset = *offset / 1000;
+        }
+        item.previousClose = number(Member(quote, "regularMarketPreviousClose"));
+        item.change = number(Member(quote, "regularMarketChange"));
+        if (const Json& v = Member(quote, "marketState"); v.is_string()) {
+            item.marketState = v.get<std::string>();
+        }
+        reading.items.push_back(std::move(item));
+    }
+    return reading;
+}
+
 NasdaqInfoReading ReadNasdaqInfo(std::string_view text) {
     NasdaqInfoReading reading;
     const Json json = Parse(text);

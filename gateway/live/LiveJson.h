@@ -32,6 +32,31 @@ struct ChartReading {
 };
 ChartReading ReadChartAnswer(std::string_view text);
 
+// The answer of {base}/v7/finance/quote?symbols=A,B,C: one item for each symbol it knows, in
+// any order; those it does not know are left out.
+struct BatchQuoteItem {
+    std::string symbol;
+    double price = 0;                 // regularMarketPrice
+    int priceHint = -1;               // -1 when absent or not a small count of decimals
+    std::string currency;             // "USD", "GBp", ...
+    std::int64_t marketTime = 0;      // regularMarketTime, Unix seconds
+    std::int64_t gmtOffset = 0;       // gmtOffSetMilliseconds, in seconds
+    std::optional<double> previousClose;  // regularMarketPreviousClose
+    std::optional<double> change;         // regularMarketChange
+    std::string marketState;              // "REGULAR", "PRE", "POST", "CLOSED", ...; "" unknown
+};
+struct BatchQuoteReading {
+    enum class Kind {
+        Quotes,    // the items (perhaps none)
+        NotJson,   // the body is not JSON at all (a refusal page, say)
+        Unusable,  // JSON without a result list
+    };
+    Kind kind = Kind::Unusable;
+    std::vector<BatchQuoteItem> items;  // those with a symbol and a price of 0 or more
+    std::string problem;                // for every kind but Quotes: what is wrong
+};
+BatchQuoteReading ReadBatchQuoteAnswer(std::string_view text);
+
 // The answer of {base}/api/quote/{SYM}/info?assetclass=stocks.
 struct NasdaqInfoReading {
     bool ok = false;

@@ -72,11 +72,12 @@ std::string AddressForLog(const std::string& url) {
 // ---- the primary source
 
 YahooSource::YahooSource(HttpsClient& http, YahooAddresses addresses, FailureLog log,
-                         MonotonicClock clock)
+                         MonotonicClock clock, WallClock wallClock)
     : http_(http),
       addresses_(std::move(addresses)),
       log_(std::move(log)),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      wallClock_(std::move(wallClock)) {
     addresses_.data = WithoutTrailingSlash(addresses_.data);
     addresses_.cookie = WithoutTrailingSlash(addresses_.cookie);
 }
@@ -163,6 +164,120 @@ YahooSource::Renewal YahooSource::RenewSession(int seen, const std::string& symb
     return Renewal::Renewed;
 }
 
+YahooSource::Asked YahooSource::AskWithSession(const std::string& subject, const std::string& url,
+                                               Deadline deadline, const Judge& judge) {
+    Session session = CurrentSession(deadline);
+    for (int attempt = 0;; ++attempt) {
+        const std::string tried =
+            session.crumb.empty() ? url : url + "&crumb=" + HttpsClient::Escape(session.crumb);
+        Asked asked;
+        asked.answer = http_.Get(tried, deadline);
+        const HttpAnswer& answer = asked.answer;
+        if (!answer.completed) {
+            Log(subject, tried, answer.status, answer.error);
+            asked.kind = Asked::Kind::NotCompleted;
+            asked.reason = answer.error;
+            return asked;
+        }
+        const Judged judged = judge(answer);
+        if (judged.kind == Judged::Kind::Answer) return asked;
+        const bool refused = judged.kind == Judged::Kind::Refused;
+        const std::string reason =
+            refused ? (attempt == 0
+                           ? "refused: " + judged.problem + "; asking for a cookie and crumb"
+                           : "refused again after the cookie and crumb: " + judged.problem)
+                    : judged.problem;
+        Log(subject, tried, answer.status, reason);
+        if (!refused || attempt > 0) {
+            // Refused even with a fresh cookie and crumb: whoever chooses among sources lets
+            // this one rest.
+            asked.kind = Asked::Kind::Failure;
+            asked.reason = reason + " (status " + std::to_string(answer.status) + ")";
+            asked.refused = refused;
+            return asked;
+        }
+        const Renewal renewal = RenewSession(session.generation, subject, deadline, session);
+        if (renewal != Renewal::Renewed) {
+            asked.kind = Asked::Kind::NoSession;
+            asked.reason = "refused, and no cookie and crumb to try again with";
+            asked.refused = renewal == Renewal::Refused;
+            asked.outOfTime = renewal == Renewal::OutOfTime;
+            return asked;
+        }
+    }
+}
+
+YahooSource::Judged YahooSource::JudgeAnswer(const HttpAnswer& answer, bool usable, bool notJson,
+                                             const std::string& problem) {
+    if (usable && answer.status == 200) return {};
+    const bool refused = answer.status == 401 || answer.status == 429 || notJson;
+    return {refused ? Judged::Kind::Refused : Judged::Kind::Failure,
+            usable ? std::string("not a success") : problem};
+}
+
+DailyHours HoursOf(const TradingPeriod& period) {
+    const std::int64_t start = FloorDiv(period.start + period.gmtOffset, 86400);
+    const std::int64_t startOfDay = period.start + period.gmtOffset - start * 86400;
+    return {startOfDay, startOfDay + (period.end - period.start)};
+}
+
+TradingPeriod PeriodOfDay(const DailyHours& hours, std::int64_t now, std::int64_t gmtOffset,
+                          const std::string& marketState) {
+    std::int64_t day = FloorDiv(now + gmtOffset, 86400);
+    const std::int64_t mondayFirst = ((day + 3) % 7 + 7) % 7;  // 1970-01-01 was a Thursday
+    if (mondayFirst >= 5) day -= mondayFirst - 4;
+    TradingPeriod period{day * 86400 + hours.start - gmtOffset, day * 86400 + hours.end - gmtOffset,
+                         gmtOffset};
+    if (!period.Known()) return {};
+    const bool runs = now >= period.start && now < period.end;
+    if (!marketState.empty() && runs != (marketState == "REGULAR")) return {};
+    return period;
+}
+
+std::optional<DailyHours> YahooSource::KnownHours(const std::string& yahooSymbol) {
+    std::lock_guard<std::mutex> guard(hoursMutex_);
+    const auto found = hours_.find(yahooSymbol);
+    if (found == hours_.end()) return std::nullopt;
+    return found->second;
+}
+
+SourceAnswer YahooSource::ChartLookup(const ShareSymbol& symbol, const std::string& yahooSymbol,
+                                      Deadline deadline) {
+    const std::string url = addresses_.data + "/v8/finance/chart/" +
+                            HttpsClient::Escape(yahooSymbol) + "?range=1y&interval=1d";
+    ChartReading reading;
+    const Asked asked = AskWithSession(symbol.Key(), url, deadline, [&](const HttpAnswer& answer) {
+        reading = ReadChartAnswer(answer.body);
+        if (reading.kind == ChartReading::Kind::NotFound) return Judged{};
+        return JudgeAnswer(answer, reading.kind == ChartReading::Kind::Quote,
+                           reading.kind == ChartReading::Kind::NotJson, reading.problem);
+    });
+    if (asked.kind != Asked::Kind::Answer) return FailureOf(asked);
+    if (reading.kind == ChartReading::Kind::NotFound) {
+        return SourceAnswer::NotFound(reading.problem);
+    }
+    if (reading.regular.Known()) {
+        std::lock_guard<std::mutex> guard(hoursMutex_);
+        if (hours_.size() >= 1000 && hours_.count(yahooSymbol) == 0) hours_.erase(hours_.begin());
+        hours_[yahooSymbol] = HoursOf(reading.regular);
+    }
+    ShareQuote quote;
+    quote.price = FormatPrice(reading.price, reading.priceHint);
+    quote.change = ChangeText(reading);
+    quote.currency = reading.currency;
+    quote.marketTime = reading.marketTime;
+    quote.closes = reading.closes;
+    quote.regular = reading.regular;
+    return SourceAnswer::Found(std::move(quote));
+}
+
+SourceAnswer YahooSource::FailureOf(const Asked& asked) {
+    if (asked.kind == Asked::Kind::NotCompleted) return FailedRequest(asked.answer, asked.reason);
+    SourceAnswer failed = SourceAnswer::Failed(asked.reason, false, asked.outOfTime);
+    failed.refused = asked.refused;
+    return failed;
+}
+
 SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHistory*/,
                                        Deadline deadline) {
     const std::optional<std::string> yahooSymbol = YahooSymbol(symbol.country, symbol.code);
@@ -170,61 +285,79 @@ SourceAnswer YahooSource::LookupWithin(const ShareSymbol& symbol, bool /*withHis
         return SourceAnswer::NotFound("no exchange known for country '" + symbol.country +
                                       "' and share code '" + symbol.code + "'");
     }
-    const std::string url = addresses_.data + "/v8/finance/chart/" +
-                            HttpsClient::Escape(*yahooSymbol) + "?range=1y&interval=1d";
-    const std::string name = symbol.Key();
+    return ChartLookup(symbol, *yahooSymbol, deadline);
+}
 
-    Session session = CurrentSession(deadline);
-    auto address = [&] {
-        return session.crumb.empty() ? url : url + "&crumb=" + HttpsClient::Escape(session.crumb);
-    };
-    for (int attempt = 0;; ++attempt) {
-        const std::string tried = address();
-        const HttpAnswer answer = http_.Get(tried, deadline);
-        if (!answer.completed) {
-            Log(name, tried, answer.status, answer.error);
-            return FailedRequest(answer, answer.error);
-        }
-        const ChartReading reading = ReadChartAnswer(answer.body);
-        if (reading.kind == ChartReading::Kind::NotFound) {
-            return SourceAnswer::NotFound(reading.problem);
-        }
-        if (reading.kind == ChartReading::Kind::Quote && answer.status == 200) {
-            ShareQuote quote;
-            quote.price = FormatPrice(reading.price, reading.priceHint);
-            quote.change = ChangeText(reading);
-            quote.currency = reading.currency;
-            quote.marketTime = reading.marketTime;
-            quote.closes = reading.closes;
-            quote.regular = reading.regular;
-            return SourceAnswer::Found(std::move(quote));
-        }
-        const bool refused = answer.status == 401 || answer.status == 429 ||
-                             reading.kind == ChartReading::Kind::NotJson;
-        const std::string reason =
-            refused
-                ? (attempt == 0 ? "refused: " + reading.problem + "; asking for a cookie and crumb"
-                                : "refused again after the cookie and crumb: " + reading.problem)
-                : (reading.kind == ChartReading::Kind::Quote ? std::string("not a success")
-                                                             : reading.problem);
-        Log(name, tried, answer.status, reason);
-        if (!refused || attempt > 0) {
-            // Refused even with a fresh cookie and crumb: whoever chooses among sources lets
-            // this one rest.
-            SourceAnswer failed =
-                SourceAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
-            failed.refused = refused;
-            return failed;
-        }
-        const Renewal renewal = RenewSession(session.generation, name, deadline, session);
-        if (renewal != Renewal::Renewed) {
-            SourceAnswer failed =
-                SourceAnswer::Failed("refused, and no cookie and crumb to try again with", false,
-                                     renewal == Renewal::OutOfTime);
-            failed.refused = renewal == Renewal::Refused;
-            return failed;
+AlongAnswer YahooSource::LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
+                                           const std::vector<ShareSymbol>& others,
+                                           Deadline deadline) {
+    const std::optional<std::string> own = YahooSymbol(symbol.country, symbol.code);
+    const std::optional<DailyHours> ownHours =
+        own ? KnownHours(*own) : std::optional<DailyHours>{};
+    // The others the quote answer can take: known hours, each symbol once.
+    std::vector<std::string> symbols;
+    std::vector<std::size_t> places;  // of each symbol after the first, in others
+    if (!withHistory && ownHours) {
+        symbols.push_back(*own);
+        for (std::size_t i = 0; i < others.size() && symbols.size() < kMaxBatch; ++i) {
+            const std::optional<std::string> other = YahooSymbol(others[i].country, others[i].code);
+            if (!other || !KnownHours(*other) ||
+                std::find(symbols.begin(), symbols.end(), *other) != symbols.end()) {
+                continue;
+            }
+            symbols.push_back(*other);
+            places.push_back(i);
         }
     }
+    if (symbols.size() < 2) return {LookupWithin(symbol, withHistory, deadline), {}};
+
+    std::string list;
+    for (const std::string& one : symbols) {
+        list += (list.empty() ? "" : ",") + HttpsClient::Escape(one);
+    }
+    const std::string url = addresses_.data + "/v7/finance/quote?symbols=" + list;
+    BatchQuoteReading reading;
+    const Asked asked = AskWithSession(symbol.Key(), url, deadline, [&](const HttpAnswer& answer) {
+        reading = ReadBatchQuoteAnswer(answer.body);
+        return JudgeAnswer(answer, reading.kind == BatchQuoteReading::Kind::Quotes,
+                           reading.kind == BatchQuoteReading::Kind::NotJson, reading.problem);
+    });
+    if (asked.kind != Asked::Kind::Answer) return {FailureOf(asked), {}};
+
+    const std::int64_t now = wallClock_();
+    auto found = [&](const std::string& wanted) -> std::optional<SourceAnswer> {
+        const auto item = std::find_if(reading.items.begin(), reading.items.end(),
+                                       [&](const BatchQuoteItem& i) { return i.symbol == wanted; });
+        const std::optional<DailyHours> hours = KnownHours(wanted);
+        if (item == reading.items.end() || !hours) return std::nullopt;
+        ShareQuote quote;
+        quote.price = FormatPrice(item->price, item->priceHint);
+        if (const std::optional<double> change =
+                item->previousClose ? std::optional<double>(item->price - *item->previousClose)
+                                    : item->change) {
+            quote.change = FormatPrice(std::abs(*change), item->priceHint);
+            if (quote.change.find_first_not_of("0.") != std::string::npos) {
+                quote.change = (*change < 0 ? "-" : "+") + quote.change;
+            }
+        }
+        quote.currency = item->currency;
+        quote.marketTime = item->marketTime;
+        quote.regular = PeriodOfDay(*hours, now, item->gmtOffset, item->marketState);
+        return SourceAnswer::Found(std::move(quote));
+    };
+    AlongAnswer result;
+    if (std::optional<SourceAnswer> mine = found(symbols[0])) {
+        result.own = std::move(*mine);
+    } else {
+        Log(symbol.Key(), url, 200, "not in the quote answer");
+        result.own = SourceAnswer::Failed("not in the quote answer");
+    }
+    for (std::size_t k = 1; k < symbols.size(); ++k) {
+        if (std::optional<SourceAnswer> other = found(symbols[k])) {
+            result.others.emplace_back(places[k - 1], std::move(*other));
+        }
+    }
+    return result;
 }
 
 std::vector<SearchHit> HitsOfSearch(const SearchReading& reading) {
@@ -250,39 +383,14 @@ SearchAnswer YahooSource::SearchWithin(const std::string& query, Deadline deadli
     // More quotes than are answered: those on exchanges outside the table are left out.
     const std::string url = addresses_.data + "/v1/finance/search?q=" + HttpsClient::Escape(query) +
                             "&quotesCount=20&newsCount=0&listsCount=0";
-    const std::string name = "search";
-
-    Session session = CurrentSession(deadline);
-    auto address = [&] {
-        return session.crumb.empty() ? url : url + "&crumb=" + HttpsClient::Escape(session.crumb);
-    };
-    for (int attempt = 0;; ++attempt) {
-        const std::string tried = address();
-        const HttpAnswer answer = http_.Get(tried, deadline);
-        if (!answer.completed) {
-            Log(name, tried, answer.status, answer.error);
-            return SearchAnswer::Failed(answer.error);
-        }
-        const SearchReading reading = ReadSearchAnswer(answer.body);
-        if (reading.kind == SearchReading::Kind::Quotes && answer.status == 200) {
-            return SearchAnswer::Found(HitsOfSearch(reading));
-        }
-        const bool refused = answer.status == 401 || answer.status == 429 ||
-                             reading.kind == SearchReading::Kind::NotJson;
-        const std::string problem =
-            reading.kind == SearchReading::Kind::Quotes ? "not a success" : reading.problem;
-        const std::string reason =
-            refused ? (attempt == 0 ? "refused: " + problem + "; asking for a cookie and crumb"
-                                    : "refused again after the cookie and crumb: " + problem)
-                    : problem;
-        Log(name, tried, answer.status, reason);
-        if (!refused || attempt > 0) {
-            return SearchAnswer::Failed(reason + " (status " + std::to_string(answer.status) + ")");
-        }
-        if (RenewSession(session.generation, name, deadline, session) != Renewal::Renewed) {
-            return SearchAnswer::Failed("refused, and no cookie and crumb to try again with");
-        }
-    }
+    SearchReading reading;
+    const Asked asked = AskWithSession("search", url, deadline, [&](const HttpAnswer& answer) {
+        reading = ReadSearchAnswer(answer.body);
+        return JudgeAnswer(answer, reading.kind == SearchReading::Kind::Quotes,
+                           reading.kind == SearchReading::Kind::NotJson, reading.problem);
+    });
+    if (asked.kind != Asked::Kind::Answer) return SearchAnswer::Failed(asked.reason);
+    return SearchAnswer::Found(HitsOfSearch(reading));
 }
 
 // ---- the fallback

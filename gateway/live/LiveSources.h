@@ -1,6 +1,8 @@
 #pragma once
 // The live sources: the v8 chart answer of the primary source, the public quote API as the
 // fallback for US shares, and the pieces of text both need.
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,15 +35,40 @@ struct YahooAddresses {
 // its symbol.
 std::vector<SearchHit> HitsOfSearch(const SearchReading& reading);
 
+// An exchange's regular trading period as times of its own day: seconds after its midnight.
+struct DailyHours {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    bool operator==(const DailyHours&) const = default;
+};
+// The hours of a period (whose offset is the exchange's).
+DailyHours HoursOf(const TradingPeriod& period);
+// The period at these hours on the exchange's day of 'now' (Friday's on a weekend), at its
+// offset from UTC now; unknown when 'marketState' ("REGULAR" while it runs; "" when not given)
+// says otherwise of now, as on a holiday or a day of other hours.
+TradingPeriod PeriodOfDay(const DailyHours& hours, std::int64_t now, std::int64_t gmtOffset,
+                          const std::string& marketState);
+
 // The primary source: one v8 chart answer holds the price and a year of daily closes; its
-// search answer finds shares by name. A refusal (401, 429, or a body that is not JSON) is met
-// once with a cookie and a crumb, kept about an hour, and a second try; nothing more.
+// search answer finds shares by name; its v7 quote answer holds the prices of many shares
+// (kMaxBatch at most). A refusal (401, 429, or a body that is not JSON) is met once with a
+// cookie and a crumb, kept about an hour, and a second try; nothing more: one piece does that
+// for every answer asked of it.
 class YahooSource : public QuoteSource, public SearchSource {
   public:
+    // Symbols in one quote answer at most: it refuses with 429 above a few dozen.
+    static constexpr std::size_t kMaxBatch = 20;
+
     YahooSource(HttpsClient& http, YahooAddresses addresses, FailureLog log,
-                MonotonicClock clock = SteadyNow);
+                MonotonicClock clock = SteadyNow, WallClock wallClock = UnixNow);
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
+    // Without closes, and for shares whose trading hours an earlier chart answer gave: the
+    // share and the others in one quote answer, their periods at those hours today. Otherwise
+    // the share's own chart answer. A share missing from the quote answer fails.
+    AlongAnswer LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
+                                  const std::vector<ShareSymbol>& others,
+                                  Deadline deadline) override;
     // One search answer, {data}/v1/finance/search?q=QUERY, with the crumb held if any.
     SearchAnswer SearchWithin(const std::string& query, Deadline deadline) override;
     // Whether a cookie and crumb are held now (never what they are).
@@ -59,6 +86,40 @@ class YahooSource : public QuoteSource, public SearchSource {
     // A new cookie and crumb unless another thread got one since 'seen'; OutOfTime when the
     // deadline came before or during one of its steps.
     Renewal RenewSession(int seen, const std::string& symbol, Deadline deadline, Session& session);
+    // What an answer is, to the one who asked: the answer to read (a success, or one that says
+    // there is no such thing), a refusal, or another failure; with what is wrong.
+    struct Judged {
+        enum class Kind { Answer, Refused, Failure };
+        Kind kind = Kind::Answer;
+        std::string problem;
+    };
+    using Judge = std::function<Judged(const HttpAnswer& answer)>;
+    struct Asked {
+        enum class Kind {
+            Answer,        // judged the answer to read
+            NotCompleted,  // no answer came whole; reason: why
+            Failure,       // a failure, or a refusal twice; reason and refused say which
+            NoSession,     // refused, and no cookie and crumb to try again with
+        };
+        Kind kind = Kind::Answer;
+        HttpAnswer answer;  // the last one
+        std::string reason;
+        bool refused = false;
+        bool outOfTime = false;  // for NoSession: the deadline came while renewing
+    };
+    // The address asked with the crumb held, and once more with a new cookie and crumb when
+    // the answer is judged a refusal; failures logged under the subject.
+    Asked AskWithSession(const std::string& subject, const std::string& url, Deadline deadline,
+                         const Judge& judge);
+    // A usable reading with status 200 is the answer; a 401, a 429 or a body that is not JSON a
+    // refusal; anything else a failure ("not a success" for a usable reading).
+    static Judged JudgeAnswer(const HttpAnswer& answer, bool usable, bool notJson,
+                              const std::string& problem);
+    // What a failed exchange gives a lookup.
+    static SourceAnswer FailureOf(const Asked& asked);
+    SourceAnswer ChartLookup(const ShareSymbol& symbol, const std::string& yahooSymbol,
+                             Deadline deadline);
+    std::optional<DailyHours> KnownHours(const std::string& yahooSymbol);
     void Log(const std::string& symbol, const std::string& url, long status,
              const std::string& reason);
 
@@ -66,6 +127,9 @@ class YahooSource : public QuoteSource, public SearchSource {
     YahooAddresses addresses_;
     FailureLog log_;
     MonotonicClock clock_;
+    WallClock wallClock_;
+    std::mutex hoursMutex_;
+    std::map<std::string, DailyHours> hours_;  // by symbol, from the last chart answer with them
     // Held while a session is fetched, so only one is at a time; a lookup waits for it only
     // until its deadline.
     std::timed_mutex sessionMutex_;

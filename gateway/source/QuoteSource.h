@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Failure.h"
@@ -62,12 +63,14 @@ struct SourceAnswer {
     // key (401, 403). Whoever chooses among sources lets this one rest a while.
     bool refused = false;
 
-    static SourceAnswer Found(ShareQuote quote) { return {Outcome::Found, std::move(quote), {}}; }
+    static SourceAnswer Found(ShareQuote quote) {
+        return {Outcome::Found, std::move(quote), {}, false, false, false};
+    }
     static SourceAnswer NotFound(std::string why) {
-        return {Outcome::NotFound, {}, std::move(why)};
+        return {Outcome::NotFound, {}, std::move(why), false, false, false};
     }
     static SourceAnswer Failed(std::string why, bool noNetwork = false, bool outOfTime = false) {
-        return {Outcome::Failed, {}, std::move(why), noNetwork, outOfTime};
+        return {Outcome::Failed, {}, std::move(why), noNetwork, outOfTime, false};
     }
 };
 
@@ -95,6 +98,13 @@ inline bool TimeIsUp(Deadline deadline) { return std::chrono::steady_clock::now(
 using DateClock = std::function<std::int32_t()>;
 std::int32_t UtcToday();
 
+// A lookup's own answer, and the prices of the other shares it took along: each (found, without
+// closes) with its place in the list of others it was handed.
+struct AlongAnswer {
+    SourceAnswer own;
+    std::vector<std::pair<std::size_t, SourceAnswer>> others;
+};
+
 class QuoteSource {
   public:
     virtual ~QuoteSource() = default;
@@ -102,6 +112,16 @@ class QuoteSource {
     // the deadline. Called from the server's worker threads at the same time.
     virtual SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                       Deadline deadline) = 0;
+    // The same lookup, and where the source answers several shares in one request, the prices
+    // of those of 'others' it could ask in that same request: a share missing from its answer
+    // is not among them (whoever asked asks for it on its own). A source that answers one
+    // share a request asks for the share alone, as here.
+    virtual AlongAnswer LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
+                                          const std::vector<ShareSymbol>& others,
+                                          Deadline deadline) {
+        (void)others;
+        return {LookupWithin(symbol, withHistory, deadline), {}};
+    }
     // The same with no deadline of the caller's.
     SourceAnswer Lookup(const ShareSymbol& symbol, bool withHistory) {
         return LookupWithin(symbol, withHistory, kNoDeadline);

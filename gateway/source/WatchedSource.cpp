@@ -10,6 +10,19 @@ WatchedSource::WatchedSource(std::string name, QuoteSource& source, WallClock wa
 SourceAnswer WatchedSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                          Deadline deadline) {
     SourceAnswer answer = source_.LookupWithin(symbol, withHistory, deadline);
+    Note(symbol, answer);
+    return answer;
+}
+
+AlongAnswer WatchedSource::LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
+                                             const std::vector<ShareSymbol>& others,
+                                             Deadline deadline) {
+    AlongAnswer answer = source_.LookupAlongWithin(symbol, withHistory, others, deadline);
+    Note(symbol, answer.own);
+    return answer;
+}
+
+void WatchedSource::Note(const ShareSymbol& symbol, const SourceAnswer& answer) {
     const std::int64_t now = wallClock_();
     std::lock_guard<std::mutex> guard(mutex_);
     ++status_.calls;
@@ -19,7 +32,6 @@ SourceAnswer WatchedSource::LookupWithin(const ShareSymbol& symbol, bool withHis
     } else {
         status_.lastSuccess = now;
     }
-    return answer;
 }
 
 SourceStatus WatchedSource::Status() const {

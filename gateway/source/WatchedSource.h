@@ -21,9 +21,15 @@ class WatchedSource : public QuoteSource {
     WatchedSource(std::string name, QuoteSource& source, WallClock wallClock = UnixNow);
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
+    // One call, however many shares it took along; how it went is its own share's.
+    AlongAnswer LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
+                                  const std::vector<ShareSymbol>& others,
+                                  Deadline deadline) override;
     SourceStatus Status() const;
 
   private:
+    void Note(const ShareSymbol& symbol, const SourceAnswer& answer);
+
     QuoteSource& source_;
     WallClock wallClock_;
     mutable std::mutex mutex_;

@@ -7,7 +7,7 @@ namespace quotelark::quoteserver {
 LiveSourceSet::LiveSourceSet(HttpsClient& http, const LiveAddresses& addresses,
                              const SourcesSettings& settings, FailureLog log, LiveClocks clocks) {
     yahoo_ = std::make_unique<YahooSource>(http, YahooAddresses{addresses.yahoo, addresses.cookie},
-                                           log, clocks.steady);
+                                           log, clocks.steady, clocks.wall);
     nasdaq_ = std::make_unique<NasdaqSource>(http, addresses.nasdaq, log, clocks.today);
     finnhub_ = std::make_unique<FinnhubSource>(
         http,

@@ -20,48 +20,98 @@ SourceChooser::SourceChooser(std::vector<ChoosableSource> sources, SourcesSettin
 
 SourceAnswer SourceChooser::LookupWithin(const ShareSymbol& symbol, bool withHistory,
                                          Deadline deadline) {
+    return LookupAlongWithin(symbol, withHistory, {}, deadline).own;
+}
+
+bool SourceChooser::Resting(SourceId id) const {
+    const auto found = rests_.find(id);
+    return found != rests_.end() && found->second.until && clock_() < *found->second.until;
+}
+
+const ChoosableSource* SourceChooser::FirstFor(const std::string& country) const {
+    for (const SourceId id : settings_.OrderFor(country)) {
+        const auto entry = std::find_if(sources_.begin(), sources_.end(),
+                                        [&](const ChoosableSource& s) { return s.id == id; });
+        if (entry == sources_.end() || entry->source == nullptr || !entry->usable) continue;
+        if (Resting(id)) continue;
+        return &*entry;
+    }
+    return nullptr;
+}
+
+void SourceChooser::NoteServed(const std::string& key, SourceId id, ShareQuote& quote) {
+    if (served_.size() >= kMaxServed && served_.count(key) == 0) {
+        served_.erase(std::min_element(
+            served_.begin(), served_.end(),
+            [](const auto& a, const auto& b) { return a.second.at < b.second.at; }));
+    }
+    served_[key] = {id, wallClock_()};
+    quote.servedBy = DisplayNameOf(id);
+    quote.answeredAt = served_[key].at;
+}
+
+AlongAnswer SourceChooser::LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
+                                             const std::vector<ShareSymbol>& others,
+                                             Deadline deadline) {
+    AlongAnswer result;
+    std::vector<bool> answered(others.size(), false);
     std::string reasons;
     auto add = [&](SourceId id, const std::string& why) {
         reasons += (reasons.empty() ? "" : "; ") + std::string(NameOf(id)) + ": " + why;
+    };
+    auto done = [&](SourceAnswer own) {
+        result.own = std::move(own);
+        return std::move(result);
     };
     bool asked = false;
     for (const SourceId id : settings_.OrderFor(symbol.country)) {
         const auto entry = std::find_if(sources_.begin(), sources_.end(),
                                         [&](const ChoosableSource& s) { return s.id == id; });
         if (entry == sources_.end() || entry->source == nullptr || !entry->usable) continue;
+        // The other shares not answered yet for which this source comes first.
+        std::vector<ShareSymbol> along;
+        std::vector<std::size_t> places;
         {
             std::lock_guard<std::mutex> guard(mutex_);
-            const Rest& rest = rests_[id];
-            if (rest.until && clock_() < *rest.until) {
+            if (Resting(id)) {
                 add(id, "resting after it refused us");
                 continue;
+            }
+            for (std::size_t i = 0; i < others.size(); ++i) {
+                if (answered[i]) continue;
+                const ChoosableSource* first = FirstFor(others[i].country);
+                if (first == nullptr || first->id != id) continue;
+                along.push_back(others[i]);
+                places.push_back(i);
             }
         }
         // A step after another that ended without the deadline's say begins only while time
         // is left; one cut off at the deadline has said so itself (below).
         if (asked && TimeIsUp(deadline)) {
-            return SourceAnswer::Failed(reasons + "; no time left for " + NameOf(id), false, true);
+            return done(
+                SourceAnswer::Failed(reasons + "; no time left for " + NameOf(id), false, true));
         }
         asked = true;
-        SourceAnswer answer = entry->source->LookupWithin(symbol, withHistory, deadline);
+        AlongAnswer got = entry->source->LookupAlongWithin(symbol, withHistory, along, deadline);
+        SourceAnswer answer = std::move(got.own);
         std::lock_guard<std::mutex> guard(mutex_);
+        for (auto& [place, other] : got.others) {
+            if (place >= places.size() || other.outcome != Outcome::Found) continue;
+            const std::size_t i = places[place];
+            if (answered[i]) continue;
+            answered[i] = true;
+            NoteServed(others[i].Key(), id, other.quote);
+            result.others.emplace_back(i, std::move(other));
+        }
         Rest& rest = rests_[id];
         if (answer.outcome == Outcome::Found) {
             rest.refusals = 0;
             rest.until.reset();
-            const std::string key = symbol.Key();
-            if (served_.size() >= kMaxServed && served_.count(key) == 0) {
-                served_.erase(std::min_element(
-                    served_.begin(), served_.end(),
-                    [](const auto& a, const auto& b) { return a.second.at < b.second.at; }));
-            }
-            served_[key] = {id, wallClock_()};
-            answer.quote.servedBy = DisplayNameOf(id);
-            answer.quote.answeredAt = served_[key].at;
-            return answer;
+            NoteServed(symbol.Key(), id, answer.quote);
+            return done(std::move(answer));
         }
         // The source knows no such share: that is the answer, not a failure to pass over.
-        if (answer.outcome == Outcome::NotFound) return answer;
+        if (answer.outcome == Outcome::NotFound) return done(std::move(answer));
         rest.lastFailure = wallClock_();
         rest.failureReason = answer.reason;
         if (answer.refused) {
@@ -73,15 +123,15 @@ SourceAnswer SourceChooser::LookupWithin(const ShareSymbol& symbol, bool withHis
         // Without a network the next source is no nearer; the page of the failure goes out now,
         // saying first that there is no network, as the source's own reason does.
         if (answer.noNetwork) {
-            return SourceAnswer::Failed(
+            return done(SourceAnswer::Failed(
                 answer.reason + (reasons.empty() ? "" : "; before: " + reasons), true,
-                answer.outOfTime);
+                answer.outOfTime));
         }
         add(id, answer.reason);
-        if (answer.outOfTime) return SourceAnswer::Failed(reasons, false, true);
+        if (answer.outOfTime) return done(SourceAnswer::Failed(reasons, false, true));
     }
     if (reasons.empty()) reasons = "no source to ask for country '" + symbol.country + "'";
-    return SourceAnswer::Failed(reasons);
+    return done(SourceAnswer::Failed(reasons));
 }
 
 std::vector<ChooserSourceState> SourceChooser::States() const {

@@ -4,7 +4,9 @@
 // for its own step, is over its pace, or answers with something that is no price; the first
 // price found is the answer, with its closes from the same source. A source that refused us
 // (SourceAnswer::refused: 401, 429, a note about limits) rests, for a minute at first and twice
-// as long after each further refusal, up to an hour; a price from it ends its rest.
+// as long after each further refusal, up to an hour; a price from it ends its rest. A source
+// that answers several shares in one request is handed, beside the share looked up, the other
+// shares it would be the first to ask for; their prices come from it as if each were asked.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -53,6 +55,9 @@ class SourceChooser : public QuoteSource {
                   RestSettings rest = {});
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
+    AlongAnswer LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
+                                  const std::vector<ShareSymbol>& others,
+                                  Deadline deadline) override;
 
     std::vector<ChooserSourceState> States() const;
     std::map<std::string, ServedBy> Served() const;  // by ShareSymbol::Key()
@@ -64,6 +69,13 @@ class SourceChooser : public QuoteSource {
         std::int64_t lastFailure = 0;
         std::string failureReason;
     };
+
+    // The source that would be asked first for a share of this country now: usable and not
+    // resting; nullptr for none.
+    const ChoosableSource* FirstFor(const std::string& country) const;
+    bool Resting(SourceId id) const;  // under the lock
+    // Notes the source of a share's price, and writes it into the price; under the lock.
+    void NoteServed(const std::string& key, SourceId id, ShareQuote& quote);
 
     std::vector<ChoosableSource> sources_;
     SourcesSettings settings_;
