@@ -21,6 +21,7 @@
 #include "LocalService.h"
 #include "PriceModel.h"
 #include "QuoteServer.h"
+#include "SourceChooser.h"
 
 namespace quotelark::quoteserver {
 namespace {
@@ -233,27 +234,45 @@ BENCHMARK(BM_HundredClientsTwentyShares)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// Twenty US shares, each asked for every minute of a simulated weekday (New York time), through
-// the cache over a source with the market's regular period; on injected clocks. Beside the
-// 28,800 calls of a gateway that ignores trading hours.
-void BM_UpstreamCallsOverAWeekday(benchmark::State& state) {
+// The upstream calls of twenty US shares, each asked for every minute of a simulated weekday
+// (New York time), through the cache and the chooser over a source with the market's regular
+// period, on injected clocks; the source answering several shares a request when answersMany.
+// Every page must carry the price.
+long WeekdayCalls(bool answersMany, bool& allPriced) {
     constexpr int kMinutes = 24 * 60;
-    long calls = 0;
-    for (auto _ : state) {
-        std::atomic<std::int64_t> wall{testing::kTuesdayMidnight};
-        testing::FakeMarketSource source([&] { return wall.load(); });
-        CachingSource cache(
-            source,
-            [&] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(wall); },
-            {}, nullptr, [&] { return wall.load(); });
-        for (int minute = 0; minute < kMinutes; ++minute) {
-            wall = testing::kTuesdayMidnight + minute * 60;
-            for (int i = 0; i < kShares; ++i) cache.Lookup({"US", "PX" + std::to_string(i)}, false);
+    std::atomic<std::int64_t> wall{testing::kTuesdayMidnight};
+    const WallClock wallClock = [&] { return wall.load(); };
+    const MonotonicClock steady = [&] {
+        return std::chrono::steady_clock::time_point{} + std::chrono::seconds(wall);
+    };
+    testing::FakeMarketSource source(wallClock, true, answersMany);
+    SourceChooser chooser({{SourceId::Yahoo, &source, true}}, SourcesSettings{}, steady, wallClock);
+    CachingSource cache(chooser, steady, {}, nullptr, wallClock);
+    allPriced = true;
+    for (int minute = 0; minute < kMinutes; ++minute) {
+        wall = testing::kTuesdayMidnight + minute * 60;
+        for (int i = 0; i < kShares; ++i) {
+            if (cache.Lookup({"US", "PX" + std::to_string(i)}, false).quote.price != "100.50") {
+                allPriced = false;
+            }
         }
-        calls = source.TotalCalls();
     }
-    const double ignoringHours = double{kShares} * kMinutes;
+    return source.TotalCalls();
+}
+
+// Beside the calls of the same gateway asking one share a call, and the 28,800 calls of a
+// gateway that ignores trading hours.
+void BM_UpstreamCallsOverAWeekday(benchmark::State& state) {
+    long calls = 0, oneByOne = 0;
+    bool priced = true, pricedOneByOne = true;
+    for (auto _ : state) {
+        calls = WeekdayCalls(true, priced);
+        oneByOne = WeekdayCalls(false, pricedOneByOne);
+    }
+    if (!priced || !pricedOneByOne) state.SkipWithError("a page without the price");
+    const double ignoringHours = double{kShares} * 24 * 60;
     state.counters["upstream_calls"] = static_cast<double>(calls);
+    state.counters["one_share_a_call"] = static_cast<double>(oneByOne);
     state.counters["ignoring_hours"] = ignoringHours;
     state.counters["share_of_those"] = static_cast<double>(calls) / ignoringHours;
 }
