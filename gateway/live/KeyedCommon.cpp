@@ -53,6 +53,10 @@ std::optional<std::vector<DatedClose>> KeyedSource::KeptFor(const std::string& s
     return withHistory ? closes_.Find(share) : std::nullopt;
 }
 
+std::string KeyedSource::NotAskedFor(int most, int least, int& taken) {
+    return keyed::NotAskedBecause(settings_.key, pace_, most, least, settings_.pace, taken);
+}
+
 std::string KeyedSource::NotAskedNow(bool withHistory, bool closesKept) {
     return keyed::NotAskedBecause(settings_.key, pace_, withHistory && !closesKept ? 2 : 1,
                                   settings_.pace);
@@ -140,8 +144,16 @@ std::string ChangeText(double change) {
 
 std::string NotAskedBecause(const std::string& key, CallPace& pace, int calls,
                             const PaceLimits& limits) {
+    int taken = 0;
+    return NotAskedBecause(key, pace, calls, calls, limits, taken);
+}
+
+std::string NotAskedBecause(const std::string& key, CallPace& pace, int most, int least,
+                            const PaceLimits& limits, int& taken) {
+    taken = 0;
     if (key.empty()) return "no key given";
-    if (pace.TryTake(calls)) return {};
+    taken = pace.TakeUpTo(most, least);
+    if (taken > 0 || most <= 0) return {};
     std::string pace_text;
     if (limits.perMinute > 0) pace_text = std::to_string(limits.perMinute) + " a minute";
     if (limits.perDay > 0) {

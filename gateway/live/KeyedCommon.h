@@ -35,6 +35,10 @@ std::string ChangeText(double change);
 // 'calls' calls (which are taken when there is).
 std::string NotAskedBecause(const std::string& key, CallPace& pace, int calls,
                             const PaceLimits& limits);
+// The same for as many calls as the pace has room for, 'most' at the most and 'least' at the
+// least: how many were taken.
+std::string NotAskedBecause(const std::string& key, CallPace& pace, int most, int least,
+                            const PaceLimits& limits, int& taken);
 
 // The failure of a request that did not complete: what it says of the network and the deadline.
 SourceAnswer FailedRequest(const HttpAnswer& answer, std::string why);

@@ -103,8 +103,10 @@ KeyedClosesReading ReadFinnhubCandles(std::string_view text) {
     return reading;
 }
 
-KeyedQuoteReading ReadTwelveDataQuote(std::string_view text) {
-    const Json json = ParseBody(text);
+namespace {
+
+// One quote of Twelve Data, or its error.
+KeyedQuoteReading TwelveDataQuoteOf(const Json& json) {
     if (!json.is_object()) {
         return NoPrice(json.is_discarded() ? "the answer is not JSON"
                                            : "the answer is not a JSON object");
@@ -130,6 +132,34 @@ KeyedQuoteReading ReadTwelveDataQuote(std::string_view text) {
             reading.quote.marketTime = static_cast<std::int64_t>(*time);
             break;
         }
+    }
+    return reading;
+}
+
+}  // namespace
+
+KeyedQuoteReading ReadTwelveDataQuote(std::string_view text) {
+    return TwelveDataQuoteOf(ParseBody(text));
+}
+
+TwelveDataQuotesReading ReadTwelveDataQuotes(std::string_view text) {
+    TwelveDataQuotesReading reading;
+    const Json json = ParseBody(text);
+    // An error of the whole request has its status at the top, as has anything but an object
+    // of objects.
+    const bool bySymbol = json.is_object() && !json.empty() && !json.contains("status") &&
+                          std::all_of(json.begin(), json.end(),
+                                      [](const Json& value) { return value.is_object(); });
+    if (!bySymbol) {
+        reading.whole = TwelveDataQuoteOf(json);
+        if (reading.whole.kind == KeyedQuoteReading::Kind::Price) {
+            reading.whole = NoPrice("not one quote for each symbol asked");
+        }
+        return reading;
+    }
+    reading.bySymbol = true;
+    for (const auto& [symbol, quote] : json.items()) {
+        reading.quotes.emplace(UpperCase(symbol), TwelveDataQuoteOf(quote));
     }
     return reading;
 }

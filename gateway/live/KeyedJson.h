@@ -1,6 +1,7 @@
 #pragma once
 // Readers of the keyed sources' JSON answers: text in, plain struct out, no I/O. They take any
 // bytes at all and never throw.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,15 @@ KeyedClosesReading ReadFinnhubCandles(std::string_view text);
 // Twelve Data /quote, whatever its status: {"close":"72.46","change":"0.56","currency":"GBp",...},
 // or {"code":429,"message":...,"status":"error"} (also with status 200).
 KeyedQuoteReading ReadTwelveDataQuote(std::string_view text);
+// Twelve Data /quote for several symbols (symbol=A,B,C): {"A":{...},"B":{"code":404,...}},
+// each read as one quote, by the symbol in capitals; an error of the whole request
+// ({"code":429,...,"status":"error"}), or anything that is not an object of objects, in 'whole'.
+struct TwelveDataQuotesReading {
+    bool bySymbol = false;
+    std::map<std::string, KeyedQuoteReading> quotes;
+    KeyedQuoteReading whole;  // when not bySymbol
+};
+TwelveDataQuotesReading ReadTwelveDataQuotes(std::string_view text);
 // Twelve Data /time_series: {"values":[{"datetime":"2024-11-01","close":"72.46"},...],
 // "status":"ok"}, newest first.
 KeyedClosesReading ReadTwelveDataSeries(std::string_view text);

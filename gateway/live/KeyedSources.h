@@ -74,6 +74,9 @@ class KeyedSource : public QuoteSource {
     // Why the source is not asked now ("" when it may be): no key, or no room in its pace for
     // the calls it takes (two when the closes must be asked too).
     std::string NotAskedNow(bool withHistory, bool closesKept);
+    // The same for a request that costs as many calls as the pace has room for, between 'least'
+    // and 'most': how many it may cost.
+    std::string NotAskedFor(int most, int least, int& taken);
     // The failure of an exchange with the share's source, logged; the key removed from both.
     SourceAnswer Fail(const std::string& share, const HttpAnswer& failed, const std::string& url,
                       const std::string& why, bool refused = false);
@@ -108,12 +111,18 @@ class FinnhubSource : public KeyedSource {
 // Twelve Data: /quote for the price, /time_series for the daily closes; the key in the
 // Authorization header ("apikey KEY"). A share outside the US is asked on its exchange
 // (TwelveDataMic). Errors come as {"code":..., "message":..., "status":"error"}, often
-// with status 200.
+// with status 200. One /quote answers the shares of one exchange that a lookup takes along
+// (symbol=A,B,C), each symbol costing a credit of its pace: as many are asked as it has room for.
 class TwelveDataSource : public KeyedSource {
   public:
+    static constexpr std::size_t kMaxBatch = 120;  // symbols in one request at most
+
     using KeyedSource::KeyedSource;
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
+    AlongAnswer LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
+                                  const std::vector<ShareSymbol>& others,
+                                  Deadline deadline) override;
 };
 
 // The market identifier code (ISO 10383) of the exchange a share is asked on ("GB" gives

@@ -234,10 +234,10 @@ TradingPeriod PeriodOfDay(const DailyHours& hours, std::int64_t now, std::int64_
     return period;
 }
 
-std::optional<DailyHours> YahooSource::KnownHours(const std::string& yahooSymbol) {
+std::optional<YahooSource::ChartSeen> YahooSource::Seen(const std::string& yahooSymbol) {
     std::lock_guard<std::mutex> guard(hoursMutex_);
-    const auto found = hours_.find(yahooSymbol);
-    if (found == hours_.end()) return std::nullopt;
+    const auto found = seen_.find(yahooSymbol);
+    if (found == seen_.end()) return std::nullopt;
     return found->second;
 }
 
@@ -256,10 +256,11 @@ SourceAnswer YahooSource::ChartLookup(const ShareSymbol& symbol, const std::stri
     if (reading.kind == ChartReading::Kind::NotFound) {
         return SourceAnswer::NotFound(reading.problem);
     }
-    if (reading.regular.Known()) {
+    {
         std::lock_guard<std::mutex> guard(hoursMutex_);
-        if (hours_.size() >= 1000 && hours_.count(yahooSymbol) == 0) hours_.erase(hours_.begin());
-        hours_[yahooSymbol] = HoursOf(reading.regular);
+        if (seen_.size() >= 1000 && seen_.count(yahooSymbol) == 0) seen_.erase(seen_.begin());
+        seen_[yahooSymbol] = {reading.regular.Known() ? std::optional(HoursOf(reading.regular))
+                                                      : std::nullopt};
     }
     ShareQuote quote;
     quote.price = FormatPrice(reading.price, reading.priceHint);
@@ -292,16 +293,15 @@ AlongAnswer YahooSource::LookupAlongWithin(const ShareSymbol& symbol, bool withH
                                            const std::vector<ShareSymbol>& others,
                                            Deadline deadline) {
     const std::optional<std::string> own = YahooSymbol(symbol.country, symbol.code);
-    const std::optional<DailyHours> ownHours =
-        own ? KnownHours(*own) : std::optional<DailyHours>{};
-    // The others the quote answer can take: known hours, each symbol once.
+    const bool ownSeen = own && Seen(*own);
+    // The others the quote answer can take: those seen, each symbol once.
     std::vector<std::string> symbols;
     std::vector<std::size_t> places;  // of each symbol after the first, in others
-    if (!withHistory && ownHours) {
+    if (!withHistory && ownSeen) {
         symbols.push_back(*own);
         for (std::size_t i = 0; i < others.size() && symbols.size() < kMaxBatch; ++i) {
             const std::optional<std::string> other = YahooSymbol(others[i].country, others[i].code);
-            if (!other || !KnownHours(*other) ||
+            if (!other || !Seen(*other) ||
                 std::find(symbols.begin(), symbols.end(), *other) != symbols.end()) {
                 continue;
             }
@@ -328,8 +328,8 @@ AlongAnswer YahooSource::LookupAlongWithin(const ShareSymbol& symbol, bool withH
     auto found = [&](const std::string& wanted) -> std::optional<SourceAnswer> {
         const auto item = std::find_if(reading.items.begin(), reading.items.end(),
                                        [&](const BatchQuoteItem& i) { return i.symbol == wanted; });
-        const std::optional<DailyHours> hours = KnownHours(wanted);
-        if (item == reading.items.end() || !hours) return std::nullopt;
+        const std::optional<ChartSeen> seen = Seen(wanted);
+        if (item == reading.items.end() || !seen) return std::nullopt;
         ShareQuote quote;
         quote.price = FormatPrice(item->price, item->priceHint);
         if (const std::optional<double> change =
@@ -342,7 +342,9 @@ AlongAnswer YahooSource::LookupAlongWithin(const ShareSymbol& symbol, bool withH
         }
         quote.currency = item->currency;
         quote.marketTime = item->marketTime;
-        quote.regular = PeriodOfDay(*hours, now, item->gmtOffset, item->marketState);
+        if (seen->hours) {
+            quote.regular = PeriodOfDay(*seen->hours, now, item->gmtOffset, item->marketState);
+        }
         return SourceAnswer::Found(std::move(quote));
     };
     AlongAnswer result;

@@ -63,9 +63,10 @@ class YahooSource : public QuoteSource, public SearchSource {
                 MonotonicClock clock = SteadyNow, WallClock wallClock = UnixNow);
     SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
                               Deadline deadline) override;
-    // Without closes, and for shares whose trading hours an earlier chart answer gave: the
-    // share and the others in one quote answer, their periods at those hours today. Otherwise
-    // the share's own chart answer. A share missing from the quote answer fails.
+    // Without closes, and for shares an earlier chart answer found: the share and the others in
+    // one quote answer, their periods at the hours that chart answer gave, today (none without
+    // them). Otherwise the share's own chart answer. A share missing from the quote answer
+    // fails.
     AlongAnswer LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
                                   const std::vector<ShareSymbol>& others,
                                   Deadline deadline) override;
@@ -119,7 +120,11 @@ class YahooSource : public QuoteSource, public SearchSource {
     static SourceAnswer FailureOf(const Asked& asked);
     SourceAnswer ChartLookup(const ShareSymbol& symbol, const std::string& yahooSymbol,
                              Deadline deadline);
-    std::optional<DailyHours> KnownHours(const std::string& yahooSymbol);
+    // What the last chart answer that found the symbol said of its hours; nothing when none did.
+    struct ChartSeen {
+        std::optional<DailyHours> hours;
+    };
+    std::optional<ChartSeen> Seen(const std::string& yahooSymbol);
     void Log(const std::string& symbol, const std::string& url, long status,
              const std::string& reason);
 
@@ -129,7 +134,7 @@ class YahooSource : public QuoteSource, public SearchSource {
     MonotonicClock clock_;
     WallClock wallClock_;
     std::mutex hoursMutex_;
-    std::map<std::string, DailyHours> hours_;  // by symbol, from the last chart answer with them
+    std::map<std::string, ChartSeen> seen_;  // by symbol
     // Held while a session is fetched, so only one is at a time; a lookup waits for it only
     // until its deadline.
     std::timed_mutex sessionMutex_;

@@ -1,6 +1,7 @@
 #include "CallPace.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quotelark::quoteserver {
 
@@ -17,22 +18,31 @@ void CallPace::Forget(std::chrono::steady_clock::time_point now) {
     while (!calls_.empty() && now - calls_.front() >= 24h) calls_.pop_front();
 }
 
-bool CallPace::TryTake(int calls) {
+int CallPace::Room(std::chrono::steady_clock::time_point now) const {
+    int room = std::numeric_limits<int>::max();
+    if (limits_.perMinute > 0) {
+        const auto inMinute =
+            std::count_if(calls_.begin(), calls_.end(), [&](auto at) { return now - at < 1min; });
+        room = std::min(room, limits_.perMinute - static_cast<int>(inMinute));
+    }
+    if (limits_.perDay > 0) room = std::min(room, limits_.perDay - static_cast<int>(calls_.size()));
+    return room;
+}
+
+bool CallPace::TryTake(int calls) { return TakeUpTo(calls, calls) == calls; }
+
+int CallPace::TakeUpTo(int most, int least) {
     std::lock_guard<std::mutex> guard(mutex_);
     const auto now = clock_();
     Forget(now);
-    const auto inMinute =
-        std::count_if(calls_.begin(), calls_.end(), [&](auto at) { return now - at < 1min; });
-    if (limits_.perMinute > 0 && inMinute + calls > limits_.perMinute) return false;
-    if (limits_.perDay > 0 && static_cast<long>(calls_.size()) + calls > limits_.perDay) {
-        return false;
-    }
+    const int calls = std::min(most, Room(now));
+    if (calls < least || calls <= 0) return 0;
     // A source without limits still keeps its day's count, but not without end.
     for (int i = 0; i < calls; ++i) calls_.push_back(now);
     if (limits_.perDay == 0 && limits_.perMinute == 0) {
         while (calls_.size() > 100000) calls_.pop_front();
     }
-    return true;
+    return calls;
 }
 
 PaceUse CallPace::Use() {

@@ -27,10 +27,14 @@ class CallPace {
     // Takes 'calls' calls when the pace has room for all of them now (the minute and the day
     // before this moment); otherwise takes none. Safe to call from several threads.
     bool TryTake(int calls);
+    // Takes as many calls as the pace has room for now, 'most' at the most; none unless it has
+    // room for 'least'. How many it took.
+    int TakeUpTo(int most, int least);
     PaceUse Use();
 
   private:
     void Forget(std::chrono::steady_clock::time_point now);
+    int Room(std::chrono::steady_clock::time_point now) const;  // under the lock
 
     PaceLimits limits_;
     MonotonicClock clock_;
