@@ -7,6 +7,9 @@
 // at its service's price (Finnhub 111.11, Twelve Data 222.22, Alpha Vantage 333.33) but NOSUCH
 // (and NOSUCH.L, NOSUCH.LON), which each answers as it answers an unknown one. SetMode() makes a
 // service answer every request over its limits, with an HTML page, or with a price of 0.
+// Twelve Data's /quote takes several symbols (symbol=A,B,C) and answers an object with each
+// one's quote (or error) under its symbol, leaving out those that begin with GONE; its mode
+// Garbled makes such an answer a list.
 //
 // Under /refusing it also stands in for the chart source refusing everything: 401 for each chart
 // answer and for the crumb, the cookie address as the real one (404 with a cookie).
@@ -27,7 +30,7 @@ class FakeKeyedSources {
     static constexpr const char* kTwelveDataKey = "td-key-8c2d4b";
     static constexpr const char* kAlphaVantageKey = "av-key-3f9e0d";
 
-    enum class Mode { Normal, OverLimit, HtmlPage, ZeroPrice };
+    enum class Mode { Normal, OverLimit, HtmlPage, ZeroPrice, Garbled };
 
     FakeKeyedSources() {
         server_.new_task_queue = [] { return new httplib::ThreadPool(8); };
@@ -199,22 +202,36 @@ class FakeKeyedSources {
             "twelvedata", res, 200,
             R"({"code":429,"message":"You have run out of API credits for the current minute. 9 API credits were used, with the current limit being 8. Wait for the next minute or consider switching to a higher tier plan at https://twelvedata.com/pricing","status":"error"})");
     }
-    void TwelveQuote(const httplib::Request& req, httplib::Response& res) {
-        if (!TwelveAllowed("quote", req, res)) return;
-        const std::string symbol = req.get_param_value("symbol");
+    // One symbol's quote of Twelve Data, or its error for an unknown one.
+    std::string TwelveQuoteJson(const std::string& symbol) const {
         if (symbol.rfind("NOSUCH", 0) == 0) {
-            res.set_content(
-                R"({"code":404,"message":"**symbol** or **figi** parameter is missing or invalid. Please provide a valid symbol according to API documentation: https://twelvedata.com/docs#reference-data","status":"error"})",
-                "application/json");
-            return;
+            return R"({"code":404,"message":"**symbol** or **figi** parameter is missing or invalid. Please provide a valid symbol according to API documentation: https://twelvedata.com/docs#reference-data","status":"error"})";
         }
         const std::string close = ModeOf("twelvedata") == Mode::ZeroPrice ? "0" : "222.22";
-        res.set_content(
-            R"({"symbol":")" + symbol +
-                R"(","name":"Fixture Group PLC","exchange":"LSE","mic_code":"XLON","currency":"GBp","datetime":"2026-12-15","timestamp":1797321600,"last_quote_at":1797350400,"open":"220.8","high":"223.1","low":"220.1","close":")" +
-                close +
-                R"(","volume":"41234567","previous_close":"220.5","change":"1.72","percent_change":"0.78005","average_volume":"50123456","is_market_open":false,"fifty_two_week":{"low":"60.1","high":"230.4","low_change":"1","high_change":"-8","low_change_percent":"1","high_change_percent":"-3","range":"60.1 - 230.4"}})",
-            "application/json");
+        return R"({"symbol":")" + symbol +
+               R"(","name":"Fixture Group PLC","exchange":"LSE","mic_code":"XLON","currency":"GBp","datetime":"2026-12-15","timestamp":1797321600,"last_quote_at":1797350400,"open":"220.8","high":"223.1","low":"220.1","close":")" +
+               close +
+               R"(","volume":"41234567","previous_close":"220.5","change":"1.72","percent_change":"0.78005","average_volume":"50123456","is_market_open":false,"fifty_two_week":{"low":"60.1","high":"230.4","low_change":"1","high_change":"-8","low_change_percent":"1","high_change_percent":"-3","range":"60.1 - 230.4"}})";
+    }
+    void TwelveQuote(const httplib::Request& req, httplib::Response& res) {
+        if (!TwelveAllowed("quote", req, res)) return;
+        const std::string symbols = req.get_param_value("symbol");
+        if (symbols.find(',') == std::string::npos) {
+            res.set_content(TwelveQuoteJson(symbols), "application/json");
+            return;
+        }
+        const bool garbled = ModeOf("twelvedata") == Mode::Garbled;
+        std::string all;
+        for (std::size_t at = 0; at <= symbols.size();) {
+            std::size_t end = symbols.find(',', at);
+            if (end == std::string::npos) end = symbols.size();
+            const std::string symbol = symbols.substr(at, end - at);
+            at = end + 1;
+            if (symbol.rfind("GONE", 0) == 0) continue;
+            all += (all.empty() ? "" : ",") +
+                   (garbled ? std::string() : "\"" + symbol + "\":") + TwelveQuoteJson(symbol);
+        }
+        res.set_content(garbled ? "[" + all + "]" : "{" + all + "}", "application/json");
     }
 
     void AlphaQuery(const httplib::Request& req, httplib::Response& res) {

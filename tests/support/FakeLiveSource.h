@@ -14,6 +14,13 @@
 // request of the test's choice. SetPrice() gives any symbol a price of the test's choice (USD, two
 // decimals).
 //
+// The quote answer, /v7/finance/quote?symbols=A,B,C, holds an item for each of those symbols that
+// the chart answer prices (AAPL, VOD.L, 7203.T, 6758.T, BRK-B, FLAKY.L, HOURS, PX*, a SetPrice()
+// symbol; FLAKY.L until Fail()), from the same figures; it leaves out every other symbol and
+// those given to LeaveOutOfQuotes(). It answers 401 without the cookie and crumb while
+// quotesWantCrumb is set; quoteAnswer makes it a page that is not JSON ("html") or JSON that is
+// no quote answer ("garbled"). SetMarketState() gives each item a marketState.
+//
 // The search answer, /v1/finance/search?q=QUERY, knows these queries (as the gateway sends them,
 // folded): "vodafone" (London, Nasdaq, Xetra, Frankfurt, Mexico and over the counter), "dax" (an
 // index, a Xetra ETF and a Nasdaq ETF), "eur usd" (currency pairs), "bitcoin" (crypto pairs),
@@ -30,6 +37,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -121,6 +129,8 @@ class FakeLiveSource {
         server_.Get(
             R"(/v8/finance/chart/([^/]+))",
             [this](const httplib::Request& req, httplib::Response& res) { Chart(req, res); });
+        server_.Get("/v7/finance/quote", [this](const httplib::Request& req,
+                                                httplib::Response& res) { Quotes(req, res); });
         server_.Get("/v1/finance/search", [this](const httplib::Request& req,
                                                  httplib::Response& res) { Search(req, res); });
         server_.Get("/fc", [this](const httplib::Request&, httplib::Response& res) {
@@ -224,7 +234,24 @@ class FakeLiveSource {
         releasedChanged_.notify_all();
     }
 
+    // The symbols of each quote answer asked, as the request gave them.
+    std::vector<std::string> QuoteRequests() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return quoteRequests_;
+    }
+    // From now on the quote answer leaves the symbol out.
+    void LeaveOutOfQuotes(const std::string& symbol) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        leftOut_.insert(symbol);
+    }
+    void SetMarketState(const std::string& state) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        marketState_ = state;
+    }
+
     std::atomic<bool> crumbRefused{false};
+    std::atomic<bool> quotesWantCrumb{false};
+    std::string quoteAnswer;  // "", "html" or "garbled"; set before the quote answer is asked
     // From now on every search answers with status 500.
     std::atomic<bool> failSearch{false};
 
@@ -326,12 +353,88 @@ class FakeLiveSource {
         res.set_content(SearchAnswerJson(quotes), json);
     }
 
+    // The figures of a symbol the chart answer prices: currency, price, priceHint, offset and
+    // closes. Under the lock.
+    struct Fixture {
+        std::string currency, price, hint;
+        int gmtOffset = 0;
+        std::vector<std::string> closes;
+    };
+    std::optional<Fixture> FixtureOf(const std::string& symbol) const {
+        if (auto it = prices_.find(symbol); it != prices_.end()) {
+            return Fixture{"USD", it->second, "2", -18000, Closes(kFixtureDays, 100)};
+        }
+        if (symbol == "AAPL") return Fixture{"USD", "231.4", "2", -18000, Closes(kFixtureDays, 230, 100)};
+        if (symbol == "VOD.L") return Fixture{"GBp", "72.46", "2", 0, Closes(kFixtureDays, 72)};
+        if (symbol == "7203.T") return Fixture{"JPY", "2875.5", "1", 32400, Closes(kFixtureDays, 2870)};
+        if (symbol == "6758.T") return Fixture{"JPY", "3120.4", "0", 32400, Closes(kFixtureDays, 3100)};
+        if (symbol == "BRK-B") return Fixture{"USD", "502.1", "", -18000, Closes(kFixtureDays, 500)};
+        if (symbol == "FLAKY.L") return Fixture{"GBp", "150.25", "2", 0, Closes(kFixtureDays, 150)};
+        if (symbol == "HOURS") return Fixture{"USD", "42.5", "2", -18000, Closes(kFixtureDays, 42)};
+        if (symbol.rfind("PX", 0) == 0) {
+            return Fixture{"USD", "100.5", "2", -18000, Closes(kFixtureDays, 100)};
+        }
+        return std::nullopt;
+    }
+
+    void Quotes(const httplib::Request& req, httplib::Response& res) {
+        const std::string symbols = req.get_param_value("symbols");
+        const bool withCrumb = req.get_param_value("crumb") == kCrumb &&
+                               req.get_header_value("Cookie").find(kCookie) != std::string::npos;
+        const int number = Note("quote");
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            quoteRequests_.push_back(symbols);
+        }
+        Hold(number);
+        const std::string json = "application/json";
+        if (quotesWantCrumb && !withCrumb) {
+            res.status = 401;
+            res.set_content(
+                R"({"finance":{"result":null,"error":{"code":"Unauthorized","description":"Invalid Crumb"}}})",
+                json);
+            return;
+        }
+        if (quoteAnswer == "html") {
+            res.set_content("<!doctype html><html><body>Please wait</body></html>", "text/html");
+            return;
+        }
+        if (quoteAnswer == "garbled") {
+            res.set_content(R"({"quoteResponse":{"resul":[{"symbol":"AAPL"}]}})", json);
+            return;
+        }
+        std::string items;
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (std::size_t at = 0; at <= symbols.size();) {
+            std::size_t end = symbols.find(',', at);
+            if (end == std::string::npos) end = symbols.size();
+            const std::string symbol = symbols.substr(at, end - at);
+            at = end + 1;
+            const std::optional<Fixture> f = FixtureOf(symbol);
+            if (!f || leftOut_.count(symbol) > 0 || failing_.count(symbol) > 0) continue;
+            // As the chart answer has them: the price made at the last day's close time, the
+            // close of the day before as the previous close.
+            const long long last = (kFixtureFirstDay + static_cast<long long>(f->closes.size()) - 1) *
+                                       86400 + 9 * 3600 + 1800 - f->gmtOffset;
+            items += std::string(items.empty() ? "" : ",") +
+                     R"({"language":"en-US","region":"US","quoteType":"EQUITY","typeDisp":"Equity",)"
+                     R"("currency":")" + f->currency + R"(","exchange":"X","shortName":"Fixture",)" +
+                     (marketState_.empty() ? "" : R"("marketState":")" + marketState_ + R"(",)") +
+                     R"("exchangeTimezoneName":"X","gmtOffSetMilliseconds":)" +
+                     std::to_string(f->gmtOffset * 1000LL) + R"(,"regularMarketPrice":)" + f->price +
+                     (f->hint.empty() ? "" : R"(,"priceHint":)" + f->hint) +
+                     R"(,"regularMarketTime":)" + std::to_string(last + 6 * 3600) +
+                     R"(,"regularMarketPreviousClose":)" + f->closes[f->closes.size() - 2] +
+                     R"(,"fullExchangeName":"X","symbol":")" + symbol + R"("})";
+        }
+        res.set_content(R"({"quoteResponse":{"result":[)" + items + R"(],"error":null}})", json);
+    }
+
     void Chart(const httplib::Request& req, httplib::Response& res) {
         const std::string symbol = req.matches[1].str();
         const bool withCrumb = req.get_param_value("crumb") == kCrumb &&
                                req.get_header_value("Cookie").find(kCookie) != std::string::npos;
         bool failing = false;
-        std::string setPrice;
         int number = 0;
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -339,7 +442,6 @@ class FakeLiveSource {
             number = ++requests_;
             lastQuery_[symbol] = req.target;
             failing = failing_.count(symbol) > 0;
-            if (auto it = prices_.find(symbol); it != prices_.end()) setPrice = it->second;
             mostAtOnce_ = std::max(mostAtOnce_.load(), ++atOnce_);
         }
         struct Leave {
@@ -352,57 +454,32 @@ class FakeLiveSource {
         Hold(number);
 
         const std::string json = "application/json";
-        if (!setPrice.empty() && !failing) {
-            res.set_content(ChartJson(symbol, "USD", setPrice, "2", -18000, kFixtureFirstDay,
-                                      Closes(kFixtureDays, 100)),
-                            json);
+        std::optional<Fixture> fixture;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            fixture = FixtureOf(symbol);
+        }
+        if (fixture && !failing) {
+            std::string chart = ChartJson(symbol, fixture->currency, fixture->price, fixture->hint,
+                                          fixture->gmtOffset, kFixtureFirstDay, fixture->closes);
+            if (symbol == "HOURS") {
+                auto period = [](const char* name, long long start, long long end) {
+                    return std::string("\"") + name + R"(":{"timezone":"EST","start":)" +
+                           std::to_string(start) + R"(,"end":)" + std::to_string(end) +
+                           R"(,"gmtoffset":-18000})";
+                };
+                const std::string range = R"("range":"1y")";
+                chart.replace(chart.find(range), range.size(),
+                              range + R"(,"currentTradingPeriod":{)" +
+                                  period("pre", kHoursStart - 5 * 3600 - 1800, kHoursStart) + "," +
+                                  period("regular", kHoursStart, kHoursEnd) + "," +
+                                  period("post", kHoursEnd, kHoursEnd + 4 * 3600) + "}");
+            }
+            res.set_content(chart, json);
         } else if (failing || symbol == "FAIL" || symbol == "FAIL.L") {
             res.status = 500;
             res.set_content(
                 R"({"chart":{"result":null,"error":{"code":"Internal","description":"x"}}})", json);
-        } else if (symbol == "AAPL") {
-            res.set_content(ChartJson("AAPL", "USD", "231.4", "2", -18000, kFixtureFirstDay,
-                                      Closes(kFixtureDays, 230, 100)),
-                            json);
-        } else if (symbol == "VOD.L") {
-            res.set_content(ChartJson("VOD.L", "GBp", "72.46", "2", 0, kFixtureFirstDay,
-                                      Closes(kFixtureDays, 72)),
-                            json);
-        } else if (symbol == "7203.T") {
-            res.set_content(ChartJson("7203.T", "JPY", "2875.5", "1", 32400, kFixtureFirstDay,
-                                      Closes(kFixtureDays, 2870)),
-                            json);
-        } else if (symbol == "6758.T") {
-            res.set_content(ChartJson("6758.T", "JPY", "3120.4", "0", 32400, kFixtureFirstDay,
-                                      Closes(kFixtureDays, 3100)),
-                            json);
-        } else if (symbol == "BRK-B") {
-            res.set_content(ChartJson("BRK-B", "USD", "502.1", "", -18000, kFixtureFirstDay,
-                                      Closes(kFixtureDays, 500)),
-                            json);
-        } else if (symbol == "FLAKY.L") {
-            res.set_content(ChartJson("FLAKY.L", "GBp", "150.25", "2", 0, kFixtureFirstDay,
-                                      Closes(kFixtureDays, 150)),
-                            json);
-        } else if (symbol == "HOURS") {
-            std::string chart = ChartJson(symbol, "USD", "42.5", "2", -18000, kFixtureFirstDay,
-                                          Closes(kFixtureDays, 42));
-            auto period = [](const char* name, long long start, long long end) {
-                return std::string("\"") + name + R"(":{"timezone":"EST","start":)" +
-                       std::to_string(start) + R"(,"end":)" + std::to_string(end) +
-                       R"(,"gmtoffset":-18000})";
-            };
-            const std::string range = R"("range":"1y")";
-            chart.replace(chart.find(range), range.size(),
-                          range + R"(,"currentTradingPeriod":{)" +
-                              period("pre", kHoursStart - 5 * 3600 - 1800, kHoursStart) + "," +
-                              period("regular", kHoursStart, kHoursEnd) + "," +
-                              period("post", kHoursEnd, kHoursEnd + 4 * 3600) + "}");
-            res.set_content(chart, json);
-        } else if (symbol.rfind("PX", 0) == 0) {
-            res.set_content(ChartJson(symbol, "USD", "100.5", "2", -18000, kFixtureFirstDay,
-                                      Closes(kFixtureDays, 100)),
-                            json);
         } else if (symbol == "GUARD" || symbol == "GUARD.L") {
             if (withCrumb) {
                 res.set_content(ChartJson(symbol, "USD", "55.5", "2", -18000, kFixtureFirstDay,
@@ -452,6 +529,9 @@ class FakeLiveSource {
     std::string lastHistoryQuery_;
     std::set<std::string> failing_;
     std::map<std::string, std::string> prices_;
+    std::vector<std::string> quoteRequests_;
+    std::set<std::string> leftOut_;
+    std::string marketState_;
     int atOnce_ = 0;
     std::atomic<int> mostAtOnce_{0};
     std::atomic<long long> holdEvery_{0};  // milliseconds
