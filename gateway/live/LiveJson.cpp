@@ -32,6 +32,15 @@ Json Parse(std::string_view text) {
     return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 
+// Whether the body was no JSON at all, a reading's kind NotJson then.
+template <typename Reading>
+bool NotJson(const Json& json, Reading& reading) {
+    if (!json.is_discarded()) return false;
+    reading.kind = Reading::Kind::NotJson;
+    reading.problem = "the answer is not JSON";
+    return true;
+}
+
 // Times further from 1970 than this (about 2,000 years) are no times of a price.
 constexpr std::int64_t kTimeLimit = std::int64_t{1} << 36;
 
@@ -68,11 +77,7 @@ void OnePerDay(std::vector<DatedClose>& closes) {
 ChartReading ReadChartAnswer(std::string_view text) {
     ChartReading reading;
     const Json json = Parse(text);
-    if (json.is_discarded()) {
-        reading.kind = ChartReading::Kind::NotJson;
-        reading.problem = "the answer is not JSON";
-        return reading;
-    }
+    if (NotJson(json, reading)) return reading;
     const Json& chart = Member(json, "chart");
     const Json& result = Element(Member(chart, "result"), 0);
     if (!result.is_object()) {
@@ -148,11 +153,7 @@ ChartReading ReadChartAnswer(std::string_view text) {
 SearchReading ReadSearchAnswer(std::string_view text) {
     SearchReading reading;
     const Json json = Parse(text);
-    if (json.is_discarded()) {
-        reading.kind = SearchReading::Kind::NotJson;
-        reading.problem = "the answer is not JSON";
-        return reading;
-    }
+    if (NotJson(json, reading)) return reading;
     const Json& quotes = Member(json, "quotes");
     if (!quotes.is_array()) {
         reading.kind = SearchReading::Kind::Unusable;
@@ -226,11 +227,7 @@ std::optional<std::int32_t> DayOfUsDate(std::string_view text) {
 BatchQuoteReading ReadBatchQuoteAnswer(std::string_view text) {
     BatchQuoteReading reading;
     const Json json = Parse(text);
-    if (json.is_discarded()) {
-        reading.kind = BatchQuoteReading::Kind::NotJson;
-        reading.problem = "the answer is not JSON";
-        return reading;
-    }
+    if (NotJson(json, reading)) return reading;
     const Json& response = Member(json, "quoteResponse");
     const Json& result = Member(response, "result");
     if (!result.is_array()) {
