@@ -3,8 +3,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FakeLiveSource.h"
+#include "KeyedJson.h"
 #include "LiveJson.h"
 #include "LiveSources.h"
 
@@ -144,6 +146,105 @@ TEST(SearchJsonTest, TheAnswerReadsQuotesInOrderWithTheirLongOrShortName) {
         const SearchReading r = ReadSearchAnswer(c.text);
         EXPECT_EQ(r.kind, c.kind) << c.text;
         EXPECT_EQ(r.quotes.size(), c.quotes) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace quotelark::quoteserver
+
+namespace quotelark::quoteserver {
+namespace {
+
+TEST(BatchQuoteJsonTest, TheQuoteAnswerOfManySymbolsInAnyShape) {
+    using Kind = BatchQuoteReading::Kind;
+    const struct {
+        const char* body;
+        Kind kind;
+        std::vector<std::string> symbols;  // of the items read
+        std::string problem;
+    } cases[] = {
+        {R"({"quoteResponse":{"result":[{"symbol":"AAPL","regularMarketPrice":231.4,)"
+         R"("priceHint":2,"currency":"USD","gmtOffSetMilliseconds":-18000000,)"
+         R"("regularMarketPreviousClose":230.1,"marketState":"REGULAR"},)"
+         R"({"symbol":"VOD.L","regularMarketPrice":72.46}],"error":null}})",
+         Kind::Quotes, {"AAPL", "VOD.L"}, ""},
+        {R"({"quoteResponse":{"result":[],"error":null}})", Kind::Quotes, {}, ""},
+        // Items without a symbol or a price, or a negative one, are left out.
+        {R"({"quoteResponse":{"result":[{"regularMarketPrice":1},{"symbol":"A"},)"
+         R"({"symbol":"B","regularMarketPrice":-1},{"symbol":7,"regularMarketPrice":1},5]}})",
+         Kind::Quotes, {}, ""},
+        {R"({"finance":{"result":null,"error":{"code":"Unauthorized"}}})", Kind::Unusable, {},
+         "error Unauthorized"},
+        {R"({"quoteResponse":{"result":{}}})", Kind::Unusable, {}, "no quote result in the answer"},
+        {"[1]", Kind::Unusable, {}, "no quote result in the answer"},
+        {"<html>", Kind::NotJson, {}, "the answer is not JSON"},
+        {"", Kind::NotJson, {}, "the answer is not JSON"},
+    };
+    for (const auto& c : cases) {
+        const BatchQuoteReading reading = ReadBatchQuoteAnswer(c.body);
+        EXPECT_EQ(reading.kind, c.kind) << c.body;
+        std::vector<std::string> symbols;
+        for (const BatchQuoteItem& item : reading.items) symbols.push_back(item.symbol);
+        EXPECT_EQ(symbols, c.symbols) << c.body;
+        EXPECT_EQ(reading.problem, c.problem) << c.body;
+    }
+    const BatchQuoteItem aapl = ReadBatchQuoteAnswer(cases[0].body).items.at(0);
+    EXPECT_EQ(aapl.price, 231.4);
+    EXPECT_EQ(aapl.priceHint, 2);
+    EXPECT_EQ(aapl.gmtOffset, -18000);
+    EXPECT_EQ(aapl.previousClose, 230.1);
+    EXPECT_EQ(aapl.marketState, "REGULAR");
+}
+
+TEST(BatchQuoteJsonTest, KnownHoursGiveTheDaysPeriodUnlessTheAnswerSaysOtherwise) {
+    // 09:30 to 16:00 New York time, from Tuesday 2026-12-15's period.
+    const std::int64_t open = 20802LL * 86400 + 14 * 3600 + 1800;
+    const TradingPeriod tuesday{open, open + 6 * 3600 + 1800, -18000};
+    const DailyHours hours = HoursOf(tuesday);
+    EXPECT_EQ(hours, (DailyHours{9 * 3600 + 1800, 16 * 3600}));
+    const std::int64_t day = 86400;
+    const struct {
+        const char* what;
+        std::int64_t now;
+        std::string state;
+        TradingPeriod period;
+    } cases[] = {
+        {"open", open + 3600, "REGULAR", tuesday},
+        {"the state not given", open + 3600, "", tuesday},
+        {"before the open", open - 3600, "PRE", tuesday},
+        {"after the close, Wednesday's day", open + day + 8 * 3600, "POST",
+         {open + day, open + day + 6 * 3600 + 1800, -18000}},
+        {"Saturday: Friday's", open + 4 * day + 3600, "CLOSED",
+         {open + 3 * day, open + 3 * day + 6 * 3600 + 1800, -18000}},
+        {"a holiday: closed in its hours", open + 3600, "CLOSED", {}},
+        {"open outside them", open - 3600, "REGULAR", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PeriodOfDay(hours, c.now, -18000, c.state), c.period) << c.what;
+    }
+}
+
+TEST(BatchQuoteJsonTest, TwelveDatasQuotesOfManySymbols) {
+    const TwelveDataQuotesReading two = ReadTwelveDataQuotes(
+        R"({"vod":{"close":"72.46"},"NOSUCH":{"code":404,"message":"x","status":"error"}})");
+    ASSERT_TRUE(two.bySymbol);
+    EXPECT_EQ(two.quotes.at("VOD").quote.price, "72.46");
+    EXPECT_EQ(two.quotes.at("NOSUCH").kind, KeyedQuoteReading::Kind::NotFound);
+    const struct {
+        const char* body;
+        KeyedQuoteReading::Kind kind;
+    } wholes[] = {
+        {R"({"code":429,"message":"credits","status":"error"})", KeyedQuoteReading::Kind::Refused},
+        {R"({"close":"72.46"})", KeyedQuoteReading::Kind::NoPrice},  // one quote for several
+        {R"([{"close":"72.46"}])", KeyedQuoteReading::Kind::NoPrice},
+        {R"({"A":{"close":"1"},"B":5})", KeyedQuoteReading::Kind::NoPrice},
+        {"{}", KeyedQuoteReading::Kind::NoPrice},
+        {"<html>", KeyedQuoteReading::Kind::NoPrice},
+    };
+    for (const auto& c : wholes) {
+        const TwelveDataQuotesReading reading = ReadTwelveDataQuotes(c.body);
+        EXPECT_FALSE(reading.bySymbol) << c.body;
+        EXPECT_EQ(reading.whole.kind, c.kind) << c.body;
     }
 }
 
