@@ -63,7 +63,8 @@ bool CachingSource::HistoryDue(const Entry& entry, Time now, std::int64_t wallNo
     if (now - entry.historyAt >= life) return true;
     // The closes go with the price served only when both came from the same source.
     const SourceAnswer* served = entry.last.get();
-    if (served != nullptr && served->outcome == Outcome::Failed && GoodStandsIn(entry, now, wallNow)) {
+    if (served != nullptr && served->outcome == Outcome::Failed &&
+        GoodStandsIn(entry, now, wallNow)) {
         served = entry.good.get();
     }
     return served != nullptr && served->outcome == Outcome::Found &&

@@ -38,7 +38,7 @@ struct CacheRules {
     std::chrono::milliseconds lookupBudget = kLookupBudget;  // on the steady clock itself
     std::size_t maxSymbols = 1000;  // shares kept; the one asked for least recently goes first
     std::chrono::seconds closesFor{60 * 60};  // a share's daily closes are used this long
-    std::size_t maxAlong = 100;  // other shares a lookup takes along at most
+    std::size_t maxAlong = 100;               // other shares a lookup takes along at most
 };
 
 // The upstream calls of the last hour and the last 24 hours, counted by the minute.

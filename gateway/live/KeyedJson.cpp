@@ -147,9 +147,9 @@ TwelveDataQuotesReading ReadTwelveDataQuotes(std::string_view text) {
     const Json json = ParseBody(text);
     // An error of the whole request has its status at the top, as has anything but an object
     // of objects.
-    const bool bySymbol = json.is_object() && !json.empty() && !json.contains("status") &&
-                          std::all_of(json.begin(), json.end(),
-                                      [](const Json& value) { return value.is_object(); });
+    const bool bySymbol =
+        json.is_object() && !json.empty() && !json.contains("status") &&
+        std::all_of(json.begin(), json.end(), [](const Json& value) { return value.is_object(); });
     if (!bySymbol) {
         reading.whole = TwelveDataQuoteOf(json);
         if (reading.whole.kind == KeyedQuoteReading::Kind::Price) {

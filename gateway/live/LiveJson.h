@@ -36,11 +36,11 @@ ChartReading ReadChartAnswer(std::string_view text);
 // any order; those it does not know are left out.
 struct BatchQuoteItem {
     std::string symbol;
-    double price = 0;                 // regularMarketPrice
-    int priceHint = -1;               // -1 when absent or not a small count of decimals
-    std::string currency;             // "USD", "GBp", ...
-    std::int64_t marketTime = 0;      // regularMarketTime, Unix seconds
-    std::int64_t gmtOffset = 0;       // gmtOffSetMilliseconds, in seconds
+    double price = 0;                     // regularMarketPrice
+    int priceHint = -1;                   // -1 when absent or not a small count of decimals
+    std::string currency;                 // "USD", "GBp", ...
+    std::int64_t marketTime = 0;          // regularMarketTime, Unix seconds
+    std::int64_t gmtOffset = 0;           // gmtOffSetMilliseconds, in seconds
     std::optional<double> previousClose;  // regularMarketPreviousClose
     std::optional<double> change;         // regularMarketChange
     std::string marketState;              // "REGULAR", "PRE", "POST", "CLOSED", ...; "" unknown

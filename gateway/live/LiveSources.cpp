@@ -183,10 +183,10 @@ YahooSource::Asked YahooSource::AskWithSession(const std::string& subject, const
         if (judged.kind == Judged::Kind::Answer) return asked;
         const bool refused = judged.kind == Judged::Kind::Refused;
         const std::string reason =
-            refused ? (attempt == 0
-                           ? "refused: " + judged.problem + "; asking for a cookie and crumb"
-                           : "refused again after the cookie and crumb: " + judged.problem)
-                    : judged.problem;
+            refused
+                ? (attempt == 0 ? "refused: " + judged.problem + "; asking for a cookie and crumb"
+                                : "refused again after the cookie and crumb: " + judged.problem)
+                : judged.problem;
         Log(subject, tried, answer.status, reason);
         if (!refused || attempt > 0) {
             // Refused even with a fresh cookie and crumb: whoever chooses among sources lets

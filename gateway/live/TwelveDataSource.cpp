@@ -75,7 +75,8 @@ AlongAnswer TwelveDataSource::LookupAlongWithin(const ShareSymbol& symbol, bool 
 
     const std::vector<std::string> headers = {"Authorization: apikey " + settings_.key};
     std::string list;
-    for (const std::string& code : codes) list += (list.empty() ? "" : ",") + HttpsClient::Escape(code);
+    for (const std::string& code : codes)
+        list += (list.empty() ? "" : ",") + HttpsClient::Escape(code);
     const std::string where = mic->empty() ? "" : "&mic_code=" + *mic;
 
     const std::string quoteUrl = settings_.base + "/quote?symbol=" + list + where;
@@ -126,9 +127,9 @@ AlongAnswer TwelveDataSource::LookupAlongWithin(const ShareSymbol& symbol, bool 
     if (kept) {
         quote.closes = *kept;
     } else if (withHistory) {
-        const std::string seriesUrl = settings_.base + "/time_series?symbol=" +
-                                      HttpsClient::Escape(codes[0]) + where +
-                                      "&interval=1day&outputsize=" + std::to_string(kYearOfDays);
+        const std::string seriesUrl =
+            settings_.base + "/time_series?symbol=" + HttpsClient::Escape(codes[0]) + where +
+            "&interval=1day&outputsize=" + std::to_string(kYearOfDays);
         quote.closes = AskCloses(name, seriesUrl, deadline, headers, [](const HttpAnswer& series) {
             return ReadTwelveDataSeries(series.body);
         });

@@ -228,8 +228,8 @@ class FakeKeyedSources {
             const std::string symbol = symbols.substr(at, end - at);
             at = end + 1;
             if (symbol.rfind("GONE", 0) == 0) continue;
-            all += (all.empty() ? "" : ",") +
-                   (garbled ? std::string() : "\"" + symbol + "\":") + TwelveQuoteJson(symbol);
+            all += (all.empty() ? "" : ",") + (garbled ? std::string() : "\"" + symbol + "\":") +
+                   TwelveQuoteJson(symbol);
         }
         res.set_content(garbled ? "[" + all + "]" : "{" + all + "}", "application/json");
     }

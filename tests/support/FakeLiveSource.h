@@ -364,11 +364,15 @@ class FakeLiveSource {
         if (auto it = prices_.find(symbol); it != prices_.end()) {
             return Fixture{"USD", it->second, "2", -18000, Closes(kFixtureDays, 100)};
         }
-        if (symbol == "AAPL") return Fixture{"USD", "231.4", "2", -18000, Closes(kFixtureDays, 230, 100)};
+        if (symbol == "AAPL")
+            return Fixture{"USD", "231.4", "2", -18000, Closes(kFixtureDays, 230, 100)};
         if (symbol == "VOD.L") return Fixture{"GBp", "72.46", "2", 0, Closes(kFixtureDays, 72)};
-        if (symbol == "7203.T") return Fixture{"JPY", "2875.5", "1", 32400, Closes(kFixtureDays, 2870)};
-        if (symbol == "6758.T") return Fixture{"JPY", "3120.4", "0", 32400, Closes(kFixtureDays, 3100)};
-        if (symbol == "BRK-B") return Fixture{"USD", "502.1", "", -18000, Closes(kFixtureDays, 500)};
+        if (symbol == "7203.T")
+            return Fixture{"JPY", "2875.5", "1", 32400, Closes(kFixtureDays, 2870)};
+        if (symbol == "6758.T")
+            return Fixture{"JPY", "3120.4", "0", 32400, Closes(kFixtureDays, 3100)};
+        if (symbol == "BRK-B")
+            return Fixture{"USD", "502.1", "", -18000, Closes(kFixtureDays, 500)};
         if (symbol == "FLAKY.L") return Fixture{"GBp", "150.25", "2", 0, Closes(kFixtureDays, 150)};
         if (symbol == "HOURS") return Fixture{"USD", "42.5", "2", -18000, Closes(kFixtureDays, 42)};
         if (symbol.rfind("PX", 0) == 0) {
@@ -414,18 +418,21 @@ class FakeLiveSource {
             if (!f || leftOut_.count(symbol) > 0 || failing_.count(symbol) > 0) continue;
             // As the chart answer has them: the price made at the last day's close time, the
             // close of the day before as the previous close.
-            const long long last = (kFixtureFirstDay + static_cast<long long>(f->closes.size()) - 1) *
-                                       86400 + 9 * 3600 + 1800 - f->gmtOffset;
-            items += std::string(items.empty() ? "" : ",") +
-                     R"({"language":"en-US","region":"US","quoteType":"EQUITY","typeDisp":"Equity",)"
-                     R"("currency":")" + f->currency + R"(","exchange":"X","shortName":"Fixture",)" +
-                     (marketState_.empty() ? "" : R"("marketState":")" + marketState_ + R"(",)") +
-                     R"("exchangeTimezoneName":"X","gmtOffSetMilliseconds":)" +
-                     std::to_string(f->gmtOffset * 1000LL) + R"(,"regularMarketPrice":)" + f->price +
-                     (f->hint.empty() ? "" : R"(,"priceHint":)" + f->hint) +
-                     R"(,"regularMarketTime":)" + std::to_string(last + 6 * 3600) +
-                     R"(,"regularMarketPreviousClose":)" + f->closes[f->closes.size() - 2] +
-                     R"(,"fullExchangeName":"X","symbol":")" + symbol + R"("})";
+            const long long last =
+                (kFixtureFirstDay + static_cast<long long>(f->closes.size()) - 1) * 86400 +
+                9 * 3600 + 1800 - f->gmtOffset;
+            items +=
+                std::string(items.empty() ? "" : ",") +
+                R"({"language":"en-US","region":"US","quoteType":"EQUITY","typeDisp":"Equity",)"
+                R"("currency":")" +
+                f->currency + R"(","exchange":"X","shortName":"Fixture",)" +
+                (marketState_.empty() ? "" : R"("marketState":")" + marketState_ + R"(",)") +
+                R"("exchangeTimezoneName":"X","gmtOffSetMilliseconds":)" +
+                std::to_string(f->gmtOffset * 1000LL) + R"(,"regularMarketPrice":)" + f->price +
+                (f->hint.empty() ? "" : R"(,"priceHint":)" + f->hint) + R"(,"regularMarketTime":)" +
+                std::to_string(last + 6 * 3600) + R"(,"regularMarketPreviousClose":)" +
+                f->closes[f->closes.size() - 2] + R"(,"fullExchangeName":"X","symbol":")" + symbol +
+                R"("})";
         }
         res.set_content(R"({"quoteResponse":{"result":[)" + items + R"(],"error":null}})", json);
     }

@@ -84,14 +84,12 @@ int ChartCalls(const FakeLiveSource& fake, int n) {
 TEST(TakenAlongTest, SharesDueTogetherAreOneRequestOfTheChartSource) {
     const struct Case {
         int shares;
-        int requests;  // quote answers asked in the round
+        int requests;       // quote answers asked in the round
         std::string first;  // the symbols of the first
     } cases[] = {
         {1, 0, ""},  // alone: its chart answer, as before
-        {2, 1, "PX0,PX1"},
-        {5, 1, "PX0,PX4,PX3,PX2,PX1"},
-        {20, 1, ""},
-        {25, 2, ""},  // twenty at most in one answer
+        {2, 1, "PX0,PX1"}, {5, 1, "PX0,PX4,PX3,PX2,PX1"},
+        {20, 1, ""},       {25, 2, ""},  // twenty at most in one answer
     };
     for (const Case& c : cases) {
         FakeLiveSource fake;
@@ -107,13 +105,13 @@ TEST(TakenAlongTest, SharesDueTogetherAreOneRequestOfTheChartSource) {
             EXPECT_EQ(answer.quote.price, "100.50") << c.shares;
         }
         EXPECT_EQ(fake.Count("quote"), c.requests) << c.shares;
-        EXPECT_EQ(ChartCalls(fake, c.shares), 2 * c.shares + (c.requests == 0 ? 1 : 0))
-            << c.shares;
+        EXPECT_EQ(ChartCalls(fake, c.shares), 2 * c.shares + (c.requests == 0 ? 1 : 0)) << c.shares;
         const std::vector<std::string> asked = fake.QuoteRequests();
         if (!c.first.empty()) EXPECT_EQ(asked.at(0), c.first) << c.shares;
         std::size_t symbols = 0;
         for (const std::string& request : asked) {
-            symbols += static_cast<std::size_t>(std::count(request.begin(), request.end(), ',')) + 1;
+            symbols +=
+                static_cast<std::size_t>(std::count(request.begin(), request.end(), ',')) + 1;
             EXPECT_LE(std::count(request.begin(), request.end(), ','), 19) << request;
         }
         if (c.requests > 0) EXPECT_EQ(symbols, static_cast<std::size_t>(c.shares)) << c.shares;
@@ -176,8 +174,7 @@ TEST(TakenAlongTest, AShareMissingFromTheQuoteAnswerIsAskedElsewhereOrOnItsOwn) 
         for (std::size_t i = 0; i < c.shares.size(); ++i) {
             const bool aapl = c.shares[i].code == "AAPL";
             EXPECT_EQ(answers[i].quote.price, aapl ? c.aaplPrice : "100.50") << c.what;
-            EXPECT_EQ(gateway.ServedBy(c.shares[i].Key()), aapl ? c.aaplSource : "yahoo")
-                << c.what;
+            EXPECT_EQ(gateway.ServedBy(c.shares[i].Key()), aapl ? c.aaplSource : "yahoo") << c.what;
         }
         EXPECT_EQ(fake.Count("chart:AAPL") - charts, c.aaplCharts) << c.what;
     }
@@ -244,8 +241,8 @@ TEST(TakenAlongTest, TwelveDataTakesAlongOnlyAsManyAsItsPaceHasRoomFor) {
     FakeKeyedSources fake;
     HttpsClient http;
     TwelveDataSource source(
-        http, {fake.TwelveDataBase(), FakeKeyedSources::kTwelveDataKey, PaceLimits{4, 0}},
-        nullptr, [] { return std::chrono::steady_clock::time_point{}; });
+        http, {fake.TwelveDataBase(), FakeKeyedSources::kTwelveDataKey, PaceLimits{4, 0}}, nullptr,
+        [] { return std::chrono::steady_clock::time_point{}; });
     const std::vector<ShareSymbol> others = {
         {"GB", "B"}, {"GB", "C"}, {"US", "X"}, {"GB", "D"}, {"GB", "E"}};
     const AlongAnswer first = source.LookupAlongWithin({"GB", "A"}, false, others, kNoDeadline);
