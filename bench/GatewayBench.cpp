@@ -236,9 +236,10 @@ BENCHMARK(BM_HundredClientsTwentyShares)
 
 // The upstream calls of twenty US shares, each asked for every minute of a simulated weekday
 // (New York time), through the cache and the chooser over a source with the market's regular
-// period, on injected clocks; the source answering several shares a request when answersMany.
-// Every page must carry the price.
-long WeekdayCalls(bool answersMany, bool& allPriced) {
+// period, on injected clocks; the source answering several shares a request when answersMany;
+// each share's chart asked after its page withCharts, as the program does. Every page must
+// carry the price.
+long WeekdayCalls(bool answersMany, bool withCharts, bool& allPriced) {
     constexpr int kMinutes = 24 * 60;
     std::atomic<std::int64_t> wall{testing::kTuesdayMidnight};
     const WallClock wallClock = [&] { return wall.load(); };
@@ -252,27 +253,31 @@ long WeekdayCalls(bool answersMany, bool& allPriced) {
     for (int minute = 0; minute < kMinutes; ++minute) {
         wall = testing::kTuesdayMidnight + minute * 60;
         for (int i = 0; i < kShares; ++i) {
-            if (cache.Lookup({"US", "PX" + std::to_string(i)}, false).quote.price != "100.50") {
-                allPriced = false;
-            }
+            const ShareSymbol share{"US", "PX" + std::to_string(i)};
+            if (cache.Lookup(share, false).quote.price != "100.50") allPriced = false;
+            if (withCharts && cache.Lookup(share, true).quote.closes.empty()) allPriced = false;
         }
     }
     return source.TotalCalls();
 }
 
-// Beside the calls of the same gateway asking one share a call, and the 28,800 calls of a
-// gateway that ignores trading hours.
+// Beside the calls of the same gateway asking one share a call, the calls with each share's
+// chart asked too, and the 28,800 calls of a gateway that ignores trading hours.
 void BM_UpstreamCallsOverAWeekday(benchmark::State& state) {
-    long calls = 0, oneByOne = 0;
-    bool priced = true, pricedOneByOne = true;
+    long calls = 0, oneByOne = 0, withCharts = 0;
+    bool priced = true, pricedOneByOne = true, pricedWithCharts = true;
     for (auto _ : state) {
-        calls = WeekdayCalls(true, priced);
-        oneByOne = WeekdayCalls(false, pricedOneByOne);
+        calls = WeekdayCalls(true, false, priced);
+        oneByOne = WeekdayCalls(false, false, pricedOneByOne);
+        withCharts = WeekdayCalls(true, true, pricedWithCharts);
     }
-    if (!priced || !pricedOneByOne) state.SkipWithError("a page without the price");
+    if (!priced || !pricedOneByOne || !pricedWithCharts) {
+        state.SkipWithError("a page without the price or a chart without closes");
+    }
     const double ignoringHours = double{kShares} * 24 * 60;
     state.counters["upstream_calls"] = static_cast<double>(calls);
     state.counters["one_share_a_call"] = static_cast<double>(oneByOne);
+    state.counters["with_charts"] = static_cast<double>(withCharts);
     state.counters["ignoring_hours"] = ignoringHours;
     state.counters["share_of_those"] = static_cast<double>(calls) / ignoringHours;
 }

@@ -60,7 +60,11 @@ bool CachingSource::TakenAlong(const Entry& entry, Time now) const {
 bool CachingSource::HistoryDue(const Entry& entry, Time now, std::int64_t wallNow) const {
     if (!entry.historyAsked) return true;
     const auto life = entry.closes.empty() ? rules_.retryAfter : rules_.closesFor;
-    if (now - entry.historyAt >= life) return true;
+    // Closes taken while the market was closed are the closes until it opens again.
+    const bool closedSince = !entry.closes.empty() &&
+                             StateAt(entry.historyPeriod, entry.historyWall) == MarketState::Closed &&
+                             wallNow < NextOpen(entry.historyPeriod, entry.historyWall);
+    if (now - entry.historyAt >= life && !closedSince) return true;
     // The closes go with the price served only when both came from the same source.
     const SourceAnswer* served = entry.last.get();
     if (served != nullptr && served->outcome == Outcome::Failed &&
@@ -85,6 +89,8 @@ void CachingSource::Keep(Entry& entry, SourceAnswer answer, bool askedHistory, T
         entry.closesFrom = answer.quote.servedBy;
         entry.historyAsked = true;
         entry.historyAt = at;
+        entry.historyWall = wall;
+        entry.historyPeriod = answer.quote.regular;
     }
     answer.quote.closes.clear();
     auto kept = std::make_shared<const SourceAnswer>(std::move(answer));

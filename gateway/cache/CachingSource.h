@@ -111,6 +111,8 @@ class CachingSource : public QuoteSource {
         std::string closesFrom;
         bool historyAsked = false;
         Time historyAt{};
+        std::int64_t historyWall = 0;
+        TradingPeriod historyPeriod;  // of the answer the closes came with
         // How the share is asked for: the last request (of a visit: requests less than a few
         // seconds apart are one), and the time since the one before; zero for none.
         bool wanted = false;

@@ -2,7 +2,8 @@
 // An in-process quote source with the US market's regular trading period, for the gateway's
 // cache: each symbol answers at once with a price and the regular period (09:30 to 16:00 New
 // York time, UTC-5) of the exchange day the wall clock is in, on Saturday and Sunday Friday's.
-// NOSUCH is not found; a symbol given to Fail() fails. It counts every call by symbol. Made
+// NOSUCH is not found; a symbol given to Fail() fails. Its closes come only when asked for. It
+// counts every call by symbol. Made
 // with answersMany, it answers the other shares a lookup takes along in the same call, as a
 // source does that answers several shares in one request (a call counts for its own share).
 #include <cstdint>
@@ -27,12 +28,14 @@ class FakeMarketSource : public quoteserver::QuoteSource {
                               bool answersMany = false)
         : wallClock_(std::move(wallClock)), withPeriod_(withPeriod), answersMany_(answersMany) {}
 
-    quoteserver::SourceAnswer LookupWithin(const quoteserver::ShareSymbol& symbol, bool,
-                                           quoteserver::Deadline) override {
+    quoteserver::SourceAnswer LookupWithin(const quoteserver::ShareSymbol& symbol,
+                                           bool withHistory, quoteserver::Deadline) override {
         const std::int64_t now = wallClock_();
         std::lock_guard<std::mutex> guard(mutex_);
         calls_[symbol.code].push_back(now);
-        return Answer(symbol, now);
+        quoteserver::SourceAnswer answer = Answer(symbol, now);
+        if (!withHistory) answer.quote.closes.clear();
+        return answer;
     }
 
     quoteserver::AlongAnswer LookupAlongWithin(const quoteserver::ShareSymbol& symbol,

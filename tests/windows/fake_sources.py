@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A stand-in for the public quote sources on a loopback port, for the Windows end-to-end test:
-the primary source's v8 chart answer and its cookie and crumb addresses, in the shapes the real
-ones have (those of tests/support/FakeLiveSource.h). Symbols served: AAPL (USD 231.40) and
-VOD.L (GBp 72.46); every other symbol is not found. Prints its port on the first line of
+the primary source's v8 chart answer, its v7 quote answer for many symbols and its cookie and
+crumb addresses, in the shapes the real ones have (those of tests/support/FakeLiveSource.h).
+Symbols served: AAPL (USD 231.40) and VOD.L (GBp 72.46); every other symbol is not found (left
+out of a quote answer). Prints its port on the first line of
 standard output and ends when standard input closes.
     fake_sources.py LOG [PRICES]
 Appends one line per request to LOG. PRICES, when given, is a file read at every request:
@@ -34,15 +35,36 @@ def price_of(symbol, price):
     return price
 
 
-def chart_json(symbol, currency, price, gmt_offset):
+def series(price, gmt_offset):
+    """The times and closes of a year's wander that ends at the price."""
     first = LAST_DAY - DAYS + 1
     times, closes = [], []
     for i in range(DAYS):
         times.append((first + i) * 86400 + 9 * 3600 + 1800 - gmt_offset)
-        # A year's wander that ends at the price.
         back = DAYS - 1 - i
         closes.append(round(price * (1 - 0.0006 * back + 0.03 * math.sin(back / 13.0)
                                      + 0.012 * math.sin(back / 3.1)), 2))
+    return times, closes
+
+
+def quote_json(symbols):
+    """The quote answer for the symbols, from the same figures as their chart answers."""
+    items = []
+    for symbol in symbols:
+        if symbol not in SHARES:
+            continue
+        currency, price, offset = SHARES[symbol]
+        price = price_of(symbol, price)
+        times, closes = series(price, offset)
+        items.append({"quoteType": "EQUITY", "currency": currency, "symbol": symbol,
+                      "gmtOffSetMilliseconds": offset * 1000, "regularMarketPrice": price,
+                      "priceHint": 2, "regularMarketTime": times[-1] + 6 * 3600,
+                      "regularMarketPreviousClose": closes[-2]})
+    return json.dumps({"quoteResponse": {"result": items, "error": None}})
+
+
+def chart_json(symbol, currency, price, gmt_offset):
+    times, closes = series(price, gmt_offset)
     meta = {"currency": currency, "symbol": symbol, "exchangeName": "X",
             "instrumentType": "EQUITY", "regularMarketTime": times[-1] + 6 * 3600,
             "gmtoffset": gmt_offset, "regularMarketPrice": price, "priceHint": 2,
@@ -90,6 +112,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(200, chart_json(symbol, currency, price, offset), "application/json")
             else:
                 self.answer(404, NOT_FOUND, "application/json")
+        elif url.path == "/v7/finance/quote":
+            symbols = parse_qs(url.query).get("symbols", [""])[0].split(",")
+            self.answer(200, quote_json(symbols), "application/json")
         elif url.path == "/v1/finance/search":
             self.answer(200, json.dumps({"count": 0, "quotes": [], "news": []}),
                         "application/json")

@@ -212,6 +212,30 @@ TEST(TradingHoursTest, WithoutATradingPeriodAnswersAreKeptAMinuteAsBefore) {
     EXPECT_EQ(market.source.Calls("AAPL").size(), 10u);
 }
 
+TEST(TradingHoursTest, ClosesAreAskedForChartsAnHourApartOrOnceWhileTheMarketIsClosed) {
+    MarketCache market(kOpen + kHour);
+    auto chart = [&] { return market.cache.Lookup({"US", "AAPL"}, true); };
+    struct Case {
+        std::int64_t at;
+        bool page, withChart;
+        std::size_t calls;  // of the source, so far
+    } cases[] = {
+        {kOpen + kHour, true, true, 1},  // the first lookup asks for the closes too
+        {kOpen + kHour + 30 * kMinute, true, true, 2},  // the page's price, no closes
+        {kOpen + 2 * kHour, false, true, 3},            // an hour later, the closes
+        {kOpen + 2 * kHour + 30, true, false, 3},       // all from the cache
+        {kClose + kHour, true, true, 5},  // closed: the price, then the closes once
+        {kClose + 5 * kHour, true, true, 6},  // the closes stand until the open
+        {kOpen + 86400 + kMinute, true, true, 8},  // open again: asked again
+    };
+    for (const Case& c : cases) {
+        market.wall = c.at;
+        if (c.page) EXPECT_EQ(market.Ask("AAPL").outcome, Outcome::Found);
+        if (c.withChart) EXPECT_FALSE(chart().quote.closes.empty());
+        EXPECT_EQ(market.source.Calls("AAPL").size(), c.calls) << (c.at - kTuesdayMidnight) / 60;
+    }
+}
+
 TEST(CacheBoundTest, TheShareAskedForLeastRecentlyGoesFirst) {
     CacheRules rules;
     rules.maxSymbols = 3;
