@@ -61,9 +61,10 @@ bool CachingSource::HistoryDue(const Entry& entry, Time now, std::int64_t wallNo
     if (!entry.historyAsked) return true;
     const auto life = entry.closes.empty() ? rules_.retryAfter : rules_.closesFor;
     // Closes taken while the market was closed are the closes until it opens again.
-    const bool closedSince = !entry.closes.empty() &&
-                             StateAt(entry.historyPeriod, entry.historyWall) == MarketState::Closed &&
-                             wallNow < NextOpen(entry.historyPeriod, entry.historyWall);
+    const bool closedSince =
+        !entry.closes.empty() &&
+        StateAt(entry.historyPeriod, entry.historyWall) == MarketState::Closed &&
+        wallNow < NextOpen(entry.historyPeriod, entry.historyWall);
     if (now - entry.historyAt >= life && !closedSince) return true;
     // The closes go with the price served only when both came from the same source.
     const SourceAnswer* served = entry.last.get();

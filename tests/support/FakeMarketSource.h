@@ -28,8 +28,8 @@ class FakeMarketSource : public quoteserver::QuoteSource {
                               bool answersMany = false)
         : wallClock_(std::move(wallClock)), withPeriod_(withPeriod), answersMany_(answersMany) {}
 
-    quoteserver::SourceAnswer LookupWithin(const quoteserver::ShareSymbol& symbol,
-                                           bool withHistory, quoteserver::Deadline) override {
+    quoteserver::SourceAnswer LookupWithin(const quoteserver::ShareSymbol& symbol, bool withHistory,
+                                           quoteserver::Deadline) override {
         const std::int64_t now = wallClock_();
         std::lock_guard<std::mutex> guard(mutex_);
         calls_[symbol.code].push_back(now);

@@ -220,13 +220,13 @@ TEST(TradingHoursTest, ClosesAreAskedForChartsAnHourApartOrOnceWhileTheMarketIsC
         bool page, withChart;
         std::size_t calls;  // of the source, so far
     } cases[] = {
-        {kOpen + kHour, true, true, 1},  // the first lookup asks for the closes too
+        {kOpen + kHour, true, true, 1},                 // the first lookup asks for the closes too
         {kOpen + kHour + 30 * kMinute, true, true, 2},  // the page's price, no closes
         {kOpen + 2 * kHour, false, true, 3},            // an hour later, the closes
         {kOpen + 2 * kHour + 30, true, false, 3},       // all from the cache
-        {kClose + kHour, true, true, 5},  // closed: the price, then the closes once
-        {kClose + 5 * kHour, true, true, 6},  // the closes stand until the open
-        {kOpen + 86400 + kMinute, true, true, 8},  // open again: asked again
+        {kClose + kHour, true, true, 5},                // closed: the price, then the closes once
+        {kClose + 5 * kHour, true, true, 6},            // the closes stand until the open
+        {kOpen + 86400 + kMinute, true, true, 8},       // open again: asked again
     };
     for (const Case& c : cases) {
         market.wall = c.at;
