@@ -198,7 +198,8 @@ SourceAnswer CachingSource::Serve(const Entry& entry, const SourceAnswer& last, 
         chosen = entry.good.get();
     }
     SourceAnswer answer = *chosen;
-    if (withHistory && answer.outcome == Outcome::Found && entry.closesFrom == answer.quote.servedBy) {
+    if (withHistory && answer.outcome == Outcome::Found &&
+        entry.closesFrom == answer.quote.servedBy) {
         answer.quote.closes = entry.closes;
     }
     return answer;

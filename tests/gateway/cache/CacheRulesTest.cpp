@@ -230,8 +230,12 @@ TEST(TradingHoursTest, ClosesAreAskedForChartsAnHourApartOrOnceWhileTheMarketIsC
     };
     for (const Case& c : cases) {
         market.wall = c.at;
-        if (c.page) EXPECT_EQ(market.Ask("AAPL").outcome, Outcome::Found);
-        if (c.withChart) EXPECT_FALSE(chart().quote.closes.empty());
+        if (c.page) {
+            EXPECT_EQ(market.Ask("AAPL").outcome, Outcome::Found);
+        }
+        if (c.withChart) {
+            EXPECT_FALSE(chart().quote.closes.empty());
+        }
         EXPECT_EQ(market.source.Calls("AAPL").size(), c.calls) << (c.at - kTuesdayMidnight) / 60;
     }
 }

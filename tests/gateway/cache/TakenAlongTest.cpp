@@ -107,14 +107,18 @@ TEST(TakenAlongTest, SharesDueTogetherAreOneRequestOfTheChartSource) {
         EXPECT_EQ(fake.Count("quote"), c.requests) << c.shares;
         EXPECT_EQ(ChartCalls(fake, c.shares), 2 * c.shares + (c.requests == 0 ? 1 : 0)) << c.shares;
         const std::vector<std::string> asked = fake.QuoteRequests();
-        if (!c.first.empty()) EXPECT_EQ(asked.at(0), c.first) << c.shares;
+        if (!c.first.empty()) {
+            EXPECT_EQ(asked.at(0), c.first) << c.shares;
+        }
         std::size_t symbols = 0;
         for (const std::string& request : asked) {
             symbols +=
                 static_cast<std::size_t>(std::count(request.begin(), request.end(), ',')) + 1;
             EXPECT_LE(std::count(request.begin(), request.end(), ','), 19) << request;
         }
-        if (c.requests > 0) EXPECT_EQ(symbols, static_cast<std::size_t>(c.shares)) << c.shares;
+        if (c.requests > 0) {
+            EXPECT_EQ(symbols, static_cast<std::size_t>(c.shares)) << c.shares;
+        }
         // The next round in the same minute: every share from the cache.
         gateway.wall += 30;
         for (const ShareSymbol& share : shares) gateway.Ask(share);
@@ -233,7 +237,9 @@ TEST(TakenAlongTest, TwelveDataAsksOneExchangesSharesTogetherACreditEach) {
     EXPECT_EQ(queries[asked + 2], "symbol=AAPL");
     // A credit a symbol: five in this minute.
     for (const ChoiceSourceState& state : gateway.sources->ChoiceStates()) {
-        if (state.name == "twelvedata") EXPECT_EQ(state.callsLastMinute, 5);
+        if (state.name == "twelvedata") {
+            EXPECT_EQ(state.callsLastMinute, 5);
+        }
     }
 }
 
