@@ -4,7 +4,8 @@
 // at once, a failing share is not asked again at once, an old price is served for a limited
 // time only, every request is answered within a time budget, a closed market is asked seldom,
 // and only so many shares are kept. A share's daily closes are asked for with its first lookup
-// and then only for its charts, and kept an hour. A lookup that asks upstream for a price takes
+// and then only for its charts, and kept an hour (those taken while its market is closed, until
+// it opens). A lookup that asks upstream for a price takes
 // along the other shares that are asked for regularly and whose prices will be due when they
 // are next asked: where the source answers several shares in one request, one call fills them
 // all.
@@ -122,7 +123,8 @@ class CachingSource : public QuoteSource {
     // Whether a share is taken along by another's lookup at 'now': it is asked for at a steady
     // pace, and by the time it is next asked its price will be due while one got now will not.
     bool TakenAlong(const Entry& entry, Time now) const;
-    // Whether a request wanting closes finds them kept for the answer it is served.
+    // Whether a request wanting closes must ask for them: none kept, kept too long, or from
+    // another source than the price it is served.
     bool HistoryDue(const Entry& entry, Time now, std::int64_t wallNow) const;
     // An upstream answer kept in the entry, its closes apart.
     void Keep(Entry& entry, SourceAnswer answer, bool askedHistory, Time at, std::int64_t wall);
