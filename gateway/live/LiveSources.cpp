@@ -22,6 +22,13 @@ std::string WithoutTrailingSlash(std::string base) {
     return base;
 }
 
+// A change with its sign, in the price's decimals; no sign for none.
+std::string SignedChange(double change, int priceHint) {
+    std::string text = FormatPrice(std::abs(change), priceHint);
+    if (text.find_first_not_of("0.") == std::string::npos) return text;  // no change
+    return (change < 0 ? "-" : "+") + text;
+}
+
 // The difference between the price and the close of the day before the price's day.
 std::string ChangeText(const ChartReading& reading) {
     if (reading.closes.empty()) return {};
@@ -32,10 +39,7 @@ std::string ChangeText(const ChartReading& reading) {
     auto before = std::find_if(reading.closes.rbegin(), reading.closes.rend(),
                                [&](const DatedClose& c) { return c.day < priceDay; });
     if (before == reading.closes.rend()) return {};
-    const double change = reading.price - before->close;
-    std::string text = FormatPrice(std::abs(change), reading.priceHint);
-    if (text.find_first_not_of("0.") == std::string::npos) return text;  // no change
-    return (change < 0 ? "-" : "+") + text;
+    return SignedChange(reading.price - before->close, reading.priceHint);
 }
 
 // The failure of a lookup at this request, with what the request's answer says of the network
@@ -335,10 +339,7 @@ AlongAnswer YahooSource::LookupAlongWithin(const ShareSymbol& symbol, bool withH
         if (const std::optional<double> change =
                 item->previousClose ? std::optional<double>(item->price - *item->previousClose)
                                     : item->change) {
-            quote.change = FormatPrice(std::abs(*change), item->priceHint);
-            if (quote.change.find_first_not_of("0.") != std::string::npos) {
-                quote.change = (*change < 0 ? "-" : "+") + quote.change;
-            }
+            quote.change = SignedChange(*change, item->priceHint);
         }
         quote.currency = item->currency;
         quote.marketTime = item->marketTime;
@@ -347,16 +348,25 @@ AlongAnswer YahooSource::LookupAlongWithin(const ShareSymbol& symbol, bool withH
         }
         return SourceAnswer::Found(std::move(quote));
     };
+    // A symbol missing from the answer is asked by its chart answer next time, which says
+    // whether it is still known.
+    auto forget = [&](const std::string& missing) {
+        std::lock_guard<std::mutex> guard(hoursMutex_);
+        seen_.erase(missing);
+    };
     AlongAnswer result;
     if (std::optional<SourceAnswer> mine = found(symbols[0])) {
         result.own = std::move(*mine);
     } else {
         Log(symbol.Key(), url, 200, "not in the quote answer");
         result.own = SourceAnswer::Failed("not in the quote answer");
+        forget(symbols[0]);
     }
     for (std::size_t k = 1; k < symbols.size(); ++k) {
         if (std::optional<SourceAnswer> other = found(symbols[k])) {
             result.others.emplace_back(places[k - 1], std::move(*other));
+        } else {
+            forget(symbols[k]);
         }
     }
     return result;

@@ -66,7 +66,7 @@ class YahooSource : public QuoteSource, public SearchSource {
     // Without closes, and for shares an earlier chart answer found: the share and the others in
     // one quote answer, their periods at the hours that chart answer gave, today (none without
     // them). Otherwise the share's own chart answer. A share missing from the quote answer
-    // fails.
+    // fails, and is asked by its chart answer the next time.
     AlongAnswer LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
                                   const std::vector<ShareSymbol>& others,
                                   Deadline deadline) override;

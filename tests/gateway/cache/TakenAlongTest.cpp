@@ -181,6 +181,14 @@ TEST(TakenAlongTest, AShareMissingFromTheQuoteAnswerIsAskedElsewhereOrOnItsOwn) 
             EXPECT_EQ(gateway.ServedBy(c.shares[i].Key()), aapl ? c.aaplSource : "yahoo") << c.what;
         }
         EXPECT_EQ(fake.Count("chart:AAPL") - charts, c.aaplCharts) << c.what;
+        // Missing once, it is asked by its chart answer the next time, which finds it.
+        const std::vector<SourceAnswer> next = gateway.Round(c.shares);
+        for (std::size_t i = 0; i < c.shares.size(); ++i) {
+            EXPECT_EQ(next[i].quote.price, c.shares[i].code == "AAPL" ? "231.40" : "100.50")
+                << c.what;
+        }
+        EXPECT_EQ(gateway.ServedBy("US:AAPL"), "yahoo") << c.what;
+        EXPECT_EQ(fake.Count("chart:AAPL") - charts, c.aaplCharts + 1) << c.what;
     }
 }
 
