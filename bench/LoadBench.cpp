@@ -84,8 +84,7 @@ std::string Code(int i) { return "S" + std::to_string(i); }
 
 class NoDisplay : public StatusDisplay {
   public:
-    void LoadStatusIcon(const std::string&) override {}
-    void SetTrayStatus(int, const std::string&) override {}
+    void SetTrayStatus(int, const ShareStatus&) override {}
 };
 
 class AlwaysOnline : public ConnectionState {

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     gateway.StartIfAbsent();
     SharedState state;
     ShareListFile shareList(files, dialogs, paths.DataFile());
-    TrayIcons trayIcons(trayHost, paths.programFolder);
+    TrayIcons trayIcons(trayHost, paths.programFolder, clock);
     ChartDownloader charts(state, gateway, files, addresses.ChartServerAddress);
     QtNotifier notifier(trayHost);
     AlertNotices alertNotices(notifier, LoadAlertSettings(settings).Notify);

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "quotes/PriceRules.h"
-
 namespace quotelark {
 
 std::string CutTip(std::string_view text) {
@@ -27,12 +25,77 @@ void TrayIconRecord::SetTip(std::string_view text) {
     szTip[cut.size()] = '\0';
 }
 
-TrayIcons::TrayIcons(TrayHost& host, std::string programFolder)
-    : host_(host), programFolder_(std::move(programFolder)) {}
+namespace {
+
+// The text without control characters and without blanks and tabs at either end.
+std::string LabelPart(std::string_view text) {
+    std::string part;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) part.push_back(c);
+    }
+    const auto first = part.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = part.find_last_not_of(" \t");
+    return part.substr(first, last - first + 1);
+}
+
+// "Twelve Data, 3 min ago", as much of it as is known.
+std::string OriginText(const QuoteOrigin& origin, std::int64_t now) {
+    std::string text = LabelPart(origin.source);
+    if (origin.askedAt) {
+        if (!text.empty()) text += ", ";
+        text += AgeText(now - *origin.askedAt);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string AgeText(std::int64_t seconds) {
+    constexpr std::int64_t kMinute = 60;
+    constexpr std::int64_t kHour = 60 * kMinute;
+    constexpr std::int64_t kDay = 24 * kHour;
+    if (seconds < kMinute) return "just now";
+    if (seconds < kHour) return std::to_string(seconds / kMinute) + " min ago";
+    if (seconds < kDay) return std::to_string(seconds / kHour) + " h ago";
+    return std::to_string(seconds / kDay) + " d ago";
+}
+
+TrayTexts ShownTexts(const ShareStatus& status, std::string_view listedCode, std::int64_t now) {
+    TrayTexts texts;
+    texts.tip = StatusTip(status);
+    if (IsProgress(status.kind)) return texts;
+
+    std::string label;
+    if (status.kind == StatusKind::Price) {
+        const std::string code = LabelPart(status.shareCode);
+        const std::string price = LabelPart(status.price);
+        if (!code.empty() && !price.empty()) label = code + " " + price;
+    }
+    if (label.empty()) {
+        texts.label = std::string();
+        texts.subtitle =
+            listedCode.empty() ? std::string() : std::string(listedCode) + ": " + texts.tip;
+        return texts;
+    }
+    std::string subtitle;
+    if (status.dayMove) {
+        label += " " + status.dayMove->percent;
+        subtitle = "Today: " + status.dayMove->change + " (" + status.dayMove->percent + ")";
+    }
+    const std::string origin = OriginText(status.origin, now);
+    if (!origin.empty()) subtitle += (subtitle.empty() ? "" : " \xC2\xB7 ") + origin;
+    texts.label = CutTip(label);
+    texts.subtitle = subtitle;
+    return texts;
+}
+
+TrayIcons::TrayIcons(TrayHost& host, std::string programFolder, Clock& clock)
+    : host_(host), programFolder_(std::move(programFolder)), clock_(clock) {}
 
 void TrayIcons::NewTable(int count) {
     iconTable_.assign(static_cast<std::size_t>(std::max(count, 0)), {});
-    dayMoves_.assign(iconTable_.size(), std::nullopt);
     codes_.assign(iconTable_.size(), std::string());
 }
 
@@ -51,40 +114,25 @@ void TrayIcons::AddTrayIcon(int index) {
     record.cbSize = TrayIconRecord::kRecordSize;
     host_.AddIcon(index, record.hIcon, record.Tip());
     host_.SetLabel(index, "");
-    host_.SetSubtitle(index, Naming(index, kWaitingTip));
+    const std::string& code = codes_[static_cast<std::size_t>(index)];
+    host_.SetSubtitle(index, code.empty() ? std::string() : code + ": " + kWaitingTip);
 }
 
 void TrayIcons::SetShareCode(int index, std::string code) {
     if (InTable(index)) codes_[static_cast<std::size_t>(index)] = std::move(code);
 }
 
-std::string TrayIcons::Naming(int index, const std::string& tip) const {
-    const std::string& code = codes_[static_cast<std::size_t>(index)];
-    return code.empty() ? std::string() : code + ": " + tip;
-}
-
-void TrayIcons::SetTrayStatus(int index, const std::string& text) {
+void TrayIcons::SetTrayStatus(int index, const ShareStatus& status) {
+    for (const std::string& picture : status.pictures) LoadStatusIcon(picture);
     if (!InTable(index)) return;
+    const TrayTexts texts =
+        ShownTexts(status, codes_[static_cast<std::size_t>(index)], clock_.UnixSeconds());
     TrayIconRecord& record = iconTable_[static_cast<std::size_t>(index)];
-    record.SetTip(text);
+    record.SetTip(texts.tip);
     record.hIcon = image1_;
     host_.ModifyIcon(index, record.hIcon, record.Tip());
-    // Read from the whole text, so that a tip cut short still labels its code and price. While an
-    // update runs the label keeps the last price, so a panel that draws it does not blink.
-    if (IsProgressTip(text)) return;
-    std::string label = TipLabel(text);
-    const std::optional<DayMove>& move = dayMoves_[static_cast<std::size_t>(index)];
-    const bool moved = !label.empty() && move.has_value();
-    if (moved) label += " " + move->percent;
-    host_.SetLabel(index, CutTip(label));
-    if (moved)
-        host_.SetSubtitle(index, "Today: " + move->change + " (" + move->percent + ")");
-    else
-        host_.SetSubtitle(index, label.empty() ? Naming(index, text) : std::string());
-}
-
-void TrayIcons::SetDayMove(int index, const std::optional<DayMove>& move) {
-    if (InTable(index)) dayMoves_[static_cast<std::size_t>(index)] = move;
+    if (texts.label) host_.SetLabel(index, *texts.label);
+    if (texts.subtitle) host_.SetSubtitle(index, *texts.subtitle);
 }
 
 void TrayIcons::LoadStatusIcon(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/Version.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/TrayHost.h"
 #include "quotes/StatusDisplay.h"
@@ -37,13 +38,38 @@ struct TrayIconRecord {
 // character of several bytes, and nothing from an embedded NUL on.
 std::string CutTip(std::string_view text);
 
+// What a share's icon shows for a status, beside its tip. label and subtitle are nothing where
+// they stay as they were (while an update runs, so that a panel does not blink).
+struct TrayTexts {
+    std::string tip;  // whole: the record's field cuts it
+    std::optional<std::string> label;
+    std::optional<std::string> subtitle;
+
+    bool operator==(const TrayTexts&) const = default;
+};
+
+// The texts of a status. The label is the code and the price of a complete update, with the
+// day's move in per cent when it is known ("LARK 1087.46 -0.41%"; blanks around the code and the
+// price and control characters left out; none when either is empty), none for any other status.
+// The tooltip's second line beside a price is the day's move and where the price came from, as
+// far as they are known: "Today: -4.52 (-0.41%) · Twelve Data, 3 min ago", its age counted
+// to now (seconds since 1970 UTC); beside any other status (and a price without a label) it is
+// the share's code as the list names it and the tip, "LARK: Last Update:  Cannot find share
+// value" ("" when the code is).
+TrayTexts ShownTexts(const ShareStatus& status, std::string_view listedCode, std::int64_t now);
+
+// How long ago something was, for people: "just now" under a minute (and for a time still to
+// come), then "1 min ago", "59 min ago", "1 h ago", "23 h ago", "1 d ago".
+std::string AgeText(std::int64_t seconds);
+
 // The share icons in the notification area and the status picture shared by all shares.
 class TrayIcons : public StatusDisplay {
   public:
     static constexpr const char* kWaitingTip = "Waiting for Connection";
 
-    // programFolder ends with '/'; status icon files are looked up there.
-    TrayIcons(TrayHost& host, std::string programFolder);
+    // programFolder ends with '/'; status icon files are looked up there. The clock tells the
+    // age of a price when its status is set.
+    TrayIcons(TrayHost& host, std::string programFolder, Clock& clock);
 
     // Makes IconTable anew with count records, all fields zero.
     void NewTable(int count);
@@ -54,19 +80,13 @@ class TrayIcons : public StatusDisplay {
     // Shows share index's icon with the program's own picture and the waiting tip, and the
     // share's code with that tip as the tooltip's second line.
     void AddTrayIcon(int index);
-    // Gives share index's icon the tip and the picture that Image1 holds now, and the label of
-    // the tip (the code and the price of a price tip, with the day's move in per cent when it
-    // is known: "LARK 1087.46 -0.41%"; else none) and the tooltip's second line ("Today: -4.52
-    // (-0.41%)" beside a price tip with a known move, none beside one without; beside any other
-    // tip the share's code and the tip, "LARK: Last Update:  Cannot find share value"). A
-    // progress tip leaves the label and the second line as they were, so that a panel does not
-    // blink.
-    void SetTrayStatus(int index, const std::string& text) override;
-    // The day's move for share index's next price tip.
-    void SetDayMove(int index, const std::optional<DayMove>& move) override;
+    // Takes the status's pictures into Image1 in order, then gives share index's icon the
+    // status's tip and the picture that Image1 holds now, and its label and second line
+    // (ShownTexts).
+    void SetTrayStatus(int index, const ShareStatus& status) override;
     // Takes the icon file of the program folder into Image1; a file that is missing or is no
     // picture leaves Image1 as it was.
-    void LoadStatusIcon(const std::string& name) override;
+    void LoadStatusIcon(const std::string& name);
     // Takes every icon of the table off the notification area; the records stay.
     void RemoveTrayIcons();
 
@@ -78,12 +98,9 @@ class TrayIcons : public StatusDisplay {
 
     TrayHost& host_;
     std::string programFolder_;
+    Clock& clock_;
     std::vector<TrayIconRecord> iconTable_;
-    // The second line beside a tip that does not name the share.
-    std::string Naming(int index, const std::string& tip) const;
-
-    std::vector<std::optional<DayMove>> dayMoves_;  // one per record
-    std::vector<std::string> codes_;                // one per record
+    std::vector<std::string> codes_;  // one per record
     PictureHandle image1_ = kNoPicture;
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 namespace quotelark {
 
@@ -15,6 +16,9 @@ class Clock {
     virtual TimeOfDay Now() = 0;
     // Seconds from an arbitrary start; never goes back (not at midnight either).
     virtual double MonotonicSeconds() = 0;
+    // The calendar time: seconds since 1970-01-01 00:00 UTC. It may jump when the system's
+    // clock is set.
+    virtual std::int64_t UnixSeconds() = 0;
 };
 
 }  // namespace quotelark

@@ -156,49 +156,4 @@ std::string UpdatedTip(const std::string& price, const std::string& shareCode, T
     return price + " - (" + shareCode + ") - Updated " + HoursMinutes(time, timeSeparator);
 }
 
-namespace {
-
-// "hh" separator "mm": two digits, a separator of at least one character that is no digit, two
-// digits.
-bool IsHoursMinutes(std::string_view text) {
-    if (text.size() < 5) return false;
-    if (!IsDigit(text[0]) || !IsDigit(text[1])) return false;
-    if (!IsDigit(text[text.size() - 1]) || !IsDigit(text[text.size() - 2])) return false;
-    const std::string_view separator = text.substr(2, text.size() - 4);
-    return std::none_of(separator.begin(), separator.end(), IsDigit);
-}
-
-// The text without control characters and without blanks and tabs at either end.
-std::string LabelPart(std::string_view text) {
-    std::string part;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) part.push_back(c);
-    }
-    const auto first = part.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = part.find_last_not_of(" \t");
-    return part.substr(first, last - first + 1);
-}
-
-}  // namespace
-
-std::string TipLabel(std::string_view tip) {
-    static constexpr std::string_view kCodeStart = " - (";
-    static constexpr std::string_view kCodeEnd = ") - Updated ";
-    const auto codeStart = tip.find(kCodeStart);
-    const auto codeEnd = tip.rfind(kCodeEnd);
-    if (codeStart == std::string_view::npos || codeEnd == std::string_view::npos ||
-        codeEnd < codeStart + kCodeStart.size())
-        return {};
-    if (!IsHoursMinutes(tip.substr(codeEnd + kCodeEnd.size()))) return {};
-    const std::string price = LabelPart(tip.substr(0, codeStart));
-    const std::string code = LabelPart(
-        tip.substr(codeStart + kCodeStart.size(), codeEnd - codeStart - kCodeStart.size()));
-    if (price.empty() || code.empty()) return {};
-    return code + " " + price;
-}
-
-bool IsProgressTip(std::string_view tip) { return tip == kDownloadingTip || tip == kChartTip; }
-
 }  // namespace quotelark

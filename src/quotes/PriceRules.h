@@ -36,16 +36,4 @@ std::string HoursMinutes(TimeOfDay time, const std::string& timeSeparator);
 std::string UpdatedTip(const std::string& price, const std::string& shareCode, TimeOfDay time,
                        const std::string& timeSeparator);
 
-// The short label a desktop may draw beside a share's icon: "code price" (say "LARK 1063.82")
-// when the tip is the tip of a complete update (as UpdatedTip writes it), "" for every other tip
-// (waiting, downloading, an error). Blanks around the code and the price are left out, and so
-// are control characters; a tip whose code or price is empty gives "".
-std::string TipLabel(std::string_view tip);
-
-// The tips an update shows while it runs. They say nothing of the price, so a label drawn beside
-// the icon keeps the price it had until the update ends with a new price or an error.
-inline constexpr std::string_view kDownloadingTip = "Downloading Share Data";
-inline constexpr std::string_view kChartTip = "Getting Share Price Graph";
-bool IsProgressTip(std::string_view tip);
-
 }  // namespace quotelark

@@ -21,6 +21,13 @@ std::string PictureWord(const std::string& icon) {
     return icon;
 }
 
+ShareStatus Step(StatusKind kind, std::vector<std::string> pictures = {}) {
+    ShareStatus status;
+    status.kind = kind;
+    status.pictures = std::move(pictures);
+    return status;
+}
+
 }  // namespace
 
 ShareUpdater::ShareUpdater(SharedState& state, ConnectionState& connection, Transfer& transfer,
@@ -47,19 +54,25 @@ void ShareUpdater::Report(std::int16_t index, const ShareEntry& share, const std
                         "share " + std::to_string(index) + " (" + share.Code() + "): " + outcome);
 }
 
+// Whoever fetched the page names its origin: a transfer that hands on the answer's header fields
+// gives it by OriginOf. This one hands on the body alone.
+std::string ShareUpdater::FetchQuotePage(const std::string& url, QuoteOrigin& origin) {
+    origin = QuoteOrigin{};
+    return transfer_.FetchText(url).body;
+}
+
 void ShareUpdater::UpdateShare(std::int16_t index, std::vector<ShareEntry>& lstshares,
                                std::string& priceBox) {
     // Both are always asked.
     Flag lan = ViaLAN(connection_);
     Flag modem = ViaModem(connection_);
     if (!IsTrue(lan) && !IsTrue(modem)) {
-        display_.SetTrayStatus(index, "Waiting for Connection!");
+        display_.SetTrayStatus(index, Step(StatusKind::Offline));
         const bool listed = index >= 0 && static_cast<std::size_t>(index) < lstshares.size();
         Report(index, listed ? lstshares[index] : ShareEntry(), "not updated: no connection");
         return;
     }
-    display_.LoadStatusIcon(kIconLoading);
-    display_.SetTrayStatus(index, std::string(kDownloadingTip));
+    display_.SetTrayStatus(index, Step(StatusKind::Downloading, {kIconLoading}));
     const unsigned listGeneration = alertNotices_ ? alertNotices_->Generation() : 0;
 
     // The entry is copied: while this update waits for a transfer another one may run, or the
@@ -69,14 +82,14 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<ShareEntry>& lsts
     state_.ShareFields = share.Fields();
 
     std::string page;
+    QuoteOrigin origin;
     std::string url = QuoteUrl(quoteServerAddress_, share);
-    if (!url.empty()) page = transfer_.FetchText(url).body;
+    if (!url.empty()) page = FetchQuotePage(url, origin);
 
     std::string price;
     switch (CutPrice(page, price)) {
         case PriceCut::PageMarkerMissing:
-            display_.LoadStatusIcon(kIconError);
-            display_.SetTrayStatus(index, "Last Update:  Error ... Not Found");
+            display_.SetTrayStatus(index, Step(StatusKind::NotFound, {kIconError}));
             if (url.empty()) {
                 Report(index, share, "failed: the entry gives no quote address");
             } else if (page.empty()) {
@@ -87,8 +100,7 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<ShareEntry>& lsts
             return;
         case PriceCut::PriceMarkerMissing:
         case PriceCut::PriceEndMissing:
-            display_.LoadStatusIcon(kIconError);
-            display_.SetTrayStatus(index, "Last Update:  Cannot find share value");
+            display_.SetTrayStatus(index, Step(StatusKind::NoPrice, {kIconError}));
             Report(index, share, "failed: no price on the quote page from " + url);
             return;
         case PriceCut::Found:
@@ -97,7 +109,7 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<ShareEntry>& lsts
     priceBox = price;
     // Read beside the price, never instead of it: a page without it is shown as before.
     const std::optional<DayMove> move = CutDayMove(page, price);
-    display_.SetTrayStatus(index, std::string(kChartTip));
+    display_.SetTrayStatus(index, Step(StatusKind::GettingChart));
     charts_.DownloadChart(state_.ChartPeriod, index, share);
 
     // The price as cut is what the tip shows and the alerts read; the entry keeps its stored
@@ -106,7 +118,7 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<ShareEntry>& lsts
     const std::string baseline =
         NeedsFirstPrice(share.LastPrice(), locale_) ? stored : share.LastPrice();
     const std::string movement = MovementIcon(baseline, stored);
-    display_.LoadStatusIcon(movement);
+    ShareStatus status = Step(StatusKind::Price, {movement});
     std::string outcome =
         "updated: price " + price + ", " + PictureWord(movement) + " from " + baseline;
     const ShareEntry updated = share.WithLastPrice(stored);
@@ -119,19 +131,25 @@ void ShareUpdater::UpdateShare(std::int16_t index, std::vector<ShareEntry>& lsts
     const std::vector<const char*> alertIcons =
         AlertIcons(updated.BuyTrigger(), updated.SellTrigger(), price);
     for (const char* icon : alertIcons) {
-        display_.LoadStatusIcon(icon);
+        status.pictures.emplace_back(icon);
         outcome += ", " + PictureWord(icon);
     }
     Report(index, share, outcome);
 
     const TimeOfDay now = clock_.Now();
     const std::string separator = locale_.TimeSeparator();
-    display_.SetDayMove(index, move);
-    display_.SetTrayStatus(index, UpdatedTip(price, updated.Code(), now, separator));
+    const Alert alert = ShownAlert(alertIcons);
+    status.price = price;
+    status.shareCode = updated.Code();
+    status.updatedAt = now;
+    status.timeSeparator = separator;
+    status.alert = alert;
+    status.dayMove = move;
+    status.origin = std::move(origin);
+    display_.SetTrayStatus(index, status);
 
     // An alert is told about only while the list it was found in is still the one loaded.
     if (alertNotices_ && stillListed && alertNotices_->Generation() == listGeneration) {
-        const Alert alert = ShownAlert(alertIcons);
         alertNotices_->UpdateEnded(
             index, alert, updated.Code(), price,
             alert == Alert::Sell ? updated.SellTrigger() : updated.BuyTrigger(),

@@ -30,6 +30,8 @@ class ShareUpdater : public ShareUpdate {
     void ListReloaded() override;
 
   private:
+    // The quote page from url, and who answered for it as far as the answer says.
+    std::string FetchQuotePage(const std::string& url, QuoteOrigin& origin);
     void Report(std::int16_t index, const ShareEntry& share, const std::string& outcome);
 
     SharedState& state_;

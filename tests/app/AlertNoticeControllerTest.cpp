@@ -49,7 +49,7 @@ class AlertNoticeController : public ::testing::Test {
     fakes::FakeChartWindow chart;
     SharedState state;
     ShareListFile shareList{files, dialogs, kDataFile};
-    TrayIcons icons{tray, "/opt/quotelark/"};
+    TrayIcons icons{tray, "/opt/quotelark/", clock};
     ChartDownloader charts{state, transfer, files, kServer};
     AlertNotices notices{notifier, true};
     fakes::FakeDiagnostics diagnostics;

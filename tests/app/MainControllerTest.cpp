@@ -31,7 +31,8 @@ class ControllerTest : public ::testing::Test {
     fakes::FakeChartWindow chart;
     SharedState state;
     ShareListFile shareList{files, dialogs, kDataFile};
-    TrayIcons icons{tray, "/opt/quotelark/"};
+    fakes::FakeClock clock;
+    TrayIcons icons{tray, "/opt/quotelark/", clock};
     RefreshScheduler scheduler{state};
     MainController controller{{state, shareList, tray, icons, updates, scheduler, connection,
                                dialogs, process, timer1, editor, splash, chart}};

@@ -9,10 +9,31 @@ namespace {
 
 using fakes::FakeTray;
 
+ShareStatus Step(StatusKind kind, std::vector<std::string> pictures = {}) {
+    ShareStatus status;
+    status.kind = kind;
+    status.pictures = std::move(pictures);
+    return status;
+}
+
+// A complete update's status, updated at 09:41.
+ShareStatus Price(std::string price, std::string code, std::optional<DayMove> move = {},
+                  QuoteOrigin origin = {}) {
+    ShareStatus status = Step(StatusKind::Price);
+    status.price = std::move(price);
+    status.shareCode = std::move(code);
+    status.updatedAt = {9, 41, 0};
+    status.timeSeparator = ":";
+    status.dayMove = std::move(move);
+    status.origin = std::move(origin);
+    return status;
+}
+
 class TrayIconsTest : public ::testing::Test {
   protected:
     FakeTray tray;
-    TrayIcons icons{tray, "/opt/quotelark/"};
+    fakes::FakeClock clock;
+    TrayIcons icons{tray, "/opt/quotelark/", clock};
 };
 
 TEST_F(TrayIconsTest, AddTrayIconFillsTheRecordAndShowsTheProgramPictureWithTheWaitingTip) {
@@ -47,9 +68,10 @@ TEST_F(TrayIconsTest, NewTableStartsEveryRecordAtZero) {
     EXPECT_EQ(icons.IconTable()[0].Tip(), "");
 }
 
+// The price tip of a price, with no code, at 09:41: the price and 21 characters.
 struct TipCase {
     const char* name;
-    std::string text;
+    std::string price;
     std::string shown;
 };
 
@@ -57,27 +79,30 @@ class TipCut : public ::testing::TestWithParam<TipCase> {};
 
 TEST_P(TipCut, TheFieldKeepsAtMost63Bytes) {
     FakeTray tray;
-    TrayIcons icons(tray, "/opt/quotelark/");
+    fakes::FakeClock clock;
+    TrayIcons icons(tray, "/opt/quotelark/", clock);
     icons.NewTable(1);
     icons.AddTrayIcon(0);
-    icons.SetTrayStatus(0, GetParam().text);
+    icons.SetTrayStatus(0, Price(GetParam().price, ""));
     EXPECT_EQ(icons.IconTable()[0].Tip(), GetParam().shown);
     EXPECT_EQ(tray.calls.back().tip, GetParam().shown);
 }
 
+const std::string kRest = " - () - Updated 09:41";
+
 INSTANTIATE_TEST_SUITE_P(
     Tips, TipCut,
-    ::testing::Values(TipCase{"Empty", "", ""},
-                      TipCase{"Exactly63", std::string(63, 'a'), std::string(63, 'a')},
-                      TipCase{"Of64", std::string(64, 'b'), std::string(63, 'b')},
-                      TipCase{"Of200", std::string(62, 'c') + "XYZ" + std::string(135, 'd'),
-                              std::string(62, 'c') + "X"},
-                      // "é" is two bytes and would straddle the 63rd: it goes whole.
-                      TipCase{"NoHalfCharacter", std::string(62, 'e') + "\xC3\xA9" + "f",
-                              std::string(62, 'e')},
-                      TipCase{"WholeCharacterFits", std::string(61, 'g') + "\xC3\xA9" + "h",
-                              std::string(61, 'g') + "\xC3\xA9"},
-                      TipCase{"EmbeddedNul", std::string("12.5 BHP\0secret", 15), "12.5 BHP"}),
+    ::testing::Values(
+        TipCase{"Empty", "", kRest},
+        TipCase{"Exactly63", std::string(42, 'a'), std::string(42, 'a') + kRest},
+        TipCase{"Of64", std::string(43, 'b'), std::string(43, 'b') + " - () - Updated 09:4"},
+        TipCase{"Of200", std::string(62, 'c') + "XYZ" + std::string(135, 'd'),
+                std::string(62, 'c') + "X"},
+        // "é" is two bytes and would straddle the 63rd: it goes whole.
+        TipCase{"NoHalfCharacter", std::string(62, 'e') + "\xC3\xA9" + "f", std::string(62, 'e')},
+        TipCase{"WholeCharacterFits", std::string(61, 'g') + "\xC3\xA9" + "h",
+                std::string(61, 'g') + "\xC3\xA9"},
+        TipCase{"EmbeddedNul", std::string("12.5 BHP\0secret", 15), "12.5 BHP"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(TrayIconsTest, SetTrayStatusShowsThePictureLoadedLastForWhicheverShare) {
@@ -85,9 +110,8 @@ TEST_F(TrayIconsTest, SetTrayStatusShowsThePictureLoadedLastForWhicheverShare) {
     icons.AddTrayIcon(0);
     icons.AddTrayIcon(1);
 
-    icons.LoadStatusIcon("arw05up.ico");
-    icons.SetTrayStatus(0, "up");
-    icons.SetTrayStatus(1, "also up");
+    icons.SetTrayStatus(0, Step(StatusKind::GettingChart, {"arw05up.ico"}));
+    icons.SetTrayStatus(1, Step(StatusKind::Offline));
 
     EXPECT_EQ(tray.PictureName(tray.LastCall(0)->picture), "arw05up.ico");
     EXPECT_EQ(tray.PictureName(tray.LastCall(1)->picture), "arw05up.ico");
@@ -96,31 +120,33 @@ TEST_F(TrayIconsTest, SetTrayStatusShowsThePictureLoadedLastForWhicheverShare) {
     EXPECT_EQ(icons.IconTable()[1].hIcon, icons.Image1());
 }
 
-// The label follows the tip: code and price of a price tip, none in an error or waiting state, the
-// last price while an update runs; a tip cut short by its field still labels the code and price.
-TEST_F(TrayIconsTest, TheLabelFollowsTheTip) {
+// The label follows the status: code and price of a complete update, none in an error or waiting
+// state, the last price while an update runs; a tip cut short by its field still labels the code
+// and price.
+TEST_F(TrayIconsTest, TheLabelFollowsTheStatus) {
     icons.NewTable(2);
     icons.AddTrayIcon(0);
     icons.AddTrayIcon(1);
     EXPECT_EQ(tray.labels[0], "");
 
-    icons.SetTrayStatus(0, "1063.82 - (LARK) - Updated 09:41");
-    icons.SetTrayStatus(1, "Last Update:  Error ... Not Found");
+    icons.SetTrayStatus(0, Price("1063.82", "LARK"));
+    icons.SetTrayStatus(1, Step(StatusKind::NotFound));
+    EXPECT_EQ(icons.IconTable()[0].Tip(), "1063.82 - (LARK) - Updated 09:41");
     EXPECT_EQ(tray.labels[0], "LARK 1063.82");
     EXPECT_EQ(tray.labels[1], "");
 
     // An update in progress keeps the last price; its outcome replaces it.
-    icons.SetTrayStatus(0, "Downloading Share Data");
+    icons.SetTrayStatus(0, Step(StatusKind::Downloading));
     EXPECT_EQ(tray.labels[0], "LARK 1063.82");
-    icons.SetTrayStatus(0, "Getting Share Price Graph");
+    icons.SetTrayStatus(0, Step(StatusKind::GettingChart));
     EXPECT_EQ(tray.labels[0], "LARK 1063.82");
-    icons.SetTrayStatus(0, "Last Update:  Cannot find share value");
+    icons.SetTrayStatus(0, Step(StatusKind::NoPrice));
     EXPECT_EQ(tray.labels[0], "");
-    icons.SetTrayStatus(0, "Waiting for Connection!");
+    icons.SetTrayStatus(0, Step(StatusKind::Offline));
     EXPECT_EQ(tray.labels[0], "");
 
     const std::string code(40, 'K');
-    icons.SetTrayStatus(1, "12.5 - (" + code + ") - Updated 09:41");
+    icons.SetTrayStatus(1, Price("12.5", code));
     EXPECT_EQ(icons.IconTable()[1].Tip().size(), 63u);
     EXPECT_EQ(tray.labels[1], code + " 12.5");
 
@@ -136,29 +162,27 @@ TEST_F(TrayIconsTest, TheDaysMoveJoinsTheLabelAndTheSecondLine) {
     icons.AddTrayIcon(1);
     EXPECT_EQ(tray.subtitles[0], "");
 
-    icons.SetDayMove(0, DayMove{"-4.52", "-0.41%"});
-    icons.SetTrayStatus(0, "1087.46 - (LARK) - Updated 09:41");
+    icons.SetTrayStatus(0, Price("1087.46", "LARK", DayMove{"-4.52", "-0.41%"}));
     EXPECT_EQ(icons.IconTable()[0].Tip(), "1087.46 - (LARK) - Updated 09:41");
     EXPECT_EQ(tray.labels[0], "LARK 1087.46 -0.41%");
     EXPECT_EQ(tray.subtitles[0], "Today: -4.52 (-0.41%)");
 
     // While the next update runs both stay; a price without a known move shows the price alone.
-    icons.SetTrayStatus(0, "Downloading Share Data");
+    icons.SetTrayStatus(0, Step(StatusKind::Downloading));
     EXPECT_EQ(tray.labels[0], "LARK 1087.46 -0.41%");
     EXPECT_EQ(tray.subtitles[0], "Today: -4.52 (-0.41%)");
-    icons.SetDayMove(0, std::nullopt);
-    icons.SetTrayStatus(0, "1090.00 - (LARK) - Updated 09:42");
+    icons.SetTrayStatus(0, Price("1090.00", "LARK"));
     EXPECT_EQ(tray.labels[0], "LARK 1090.00");
     EXPECT_EQ(tray.subtitles[0], "");
 
     // An error tip has neither, whatever move was known; another share's move is its own.
-    icons.SetDayMove(0, DayMove{"+1.00", "+0.09%"});
-    icons.SetTrayStatus(0, "Last Update:  Cannot find share value");
+    ShareStatus failed = Step(StatusKind::NoPrice);
+    failed.dayMove = DayMove{"+1.00", "+0.09%"};
+    icons.SetTrayStatus(0, failed);
     EXPECT_EQ(tray.labels[0], "");
     EXPECT_EQ(tray.subtitles[0], "");
-    icons.SetTrayStatus(1, "12.5 - (WREN) - Updated 09:41");
+    icons.SetTrayStatus(1, Price("12.5", "WREN"));
     EXPECT_EQ(tray.labels[1], "WREN 12.5");
-    icons.SetDayMove(7, DayMove{"+1.00", "+0.09%"});  // no such icon: ignored
 }
 
 // Beside a tip that does not say which share it is about, the second line names the share; the
@@ -172,16 +196,15 @@ TEST_F(TrayIconsTest, TheSecondLineNamesTheShareOfATipThatDoesNot) {
     EXPECT_EQ(tray.subtitles[0], "LARK: Waiting for Connection");
     EXPECT_EQ(tray.subtitles[1], "WREN: Waiting for Connection");
 
-    icons.SetTrayStatus(0, "Last Update:  Cannot find share value");
+    icons.SetTrayStatus(0, Step(StatusKind::NoPrice));
     EXPECT_EQ(icons.IconTable()[0].Tip(), "Last Update:  Cannot find share value");
     EXPECT_EQ(tray.subtitles[0], "LARK: Last Update:  Cannot find share value");
-    icons.SetTrayStatus(0, "Downloading Share Data");  // a progress tip leaves it
+    icons.SetTrayStatus(0, Step(StatusKind::Downloading));  // a progress tip leaves it
     EXPECT_EQ(tray.subtitles[0], "LARK: Last Update:  Cannot find share value");
     // A price tip names its share itself.
-    icons.SetTrayStatus(0, "1090.00 - (LARK) - Updated 09:42");
+    icons.SetTrayStatus(0, Price("1090.00", "LARK"));
     EXPECT_EQ(tray.subtitles[0], "");
-    icons.SetDayMove(1, DayMove{"+1.00", "+0.09%"});
-    icons.SetTrayStatus(1, "12.5 - (WREN) - Updated 09:41");
+    icons.SetTrayStatus(1, Price("12.5", "WREN", DayMove{"+1.00", "+0.09%"}));
     EXPECT_EQ(tray.subtitles[1], "Today: +1.00 (+0.09%)");
 
     // A table made anew knows no codes until it is told them.
@@ -195,9 +218,9 @@ TEST_F(TrayIconsTest, AMissingIconFileKeepsThePreviousPicture) {
     icons.NewTable(1);
     icons.AddTrayIcon(0);
 
-    icons.LoadStatusIcon("arw05dn.ico");
-    icons.LoadStatusIcon("buy.ico");
-    icons.SetTrayStatus(0, "down");
+    ShareStatus down = Price("9", "LARK");
+    down.pictures = {"arw05dn.ico", "buy.ico"};
+    icons.SetTrayStatus(0, down);
 
     EXPECT_EQ(tray.PictureName(tray.LastCall(0)->picture), "arw05dn.ico");
 }
@@ -206,8 +229,7 @@ TEST_F(TrayIconsTest, BeforeAnyPictureIsLoadedTheTipChangeShowsNoPicture) {
     tray.missingFiles.insert("/opt/quotelark/mipac.ico");
     icons.NewTable(1);
     icons.AddTrayIcon(0);
-    icons.LoadStatusIcon("mipac.ico");
-    icons.SetTrayStatus(0, "Downloading Share Data");
+    icons.SetTrayStatus(0, Step(StatusKind::Downloading, {"mipac.ico"}));
     EXPECT_EQ(tray.LastCall(0)->picture, kNoPicture);
 }
 
@@ -231,8 +253,129 @@ TEST_F(TrayIconsTest, AnIndexOutsideTheTableTouchesNoIcon) {
     icons.NewTable(1);
     icons.AddTrayIcon(1);
     icons.AddTrayIcon(-1);
-    icons.SetTrayStatus(5, "x");
+    icons.SetTrayStatus(5, Price("1", "X"));
     EXPECT_TRUE(tray.calls.empty());
+}
+
+// The second line tells where the price came from and how long ago, as far as the status knows;
+// the age is counted when the status is set, by the tray's clock.
+TEST_F(TrayIconsTest, TheSecondLineTellsTheSourceAndTheAgeWhenTheStatusIsSet) {
+    icons.NewTable(1);
+    icons.SetShareCode(0, "LARK");
+    icons.AddTrayIcon(0);
+    const QuoteOrigin origin{"Twelve Data", clock.unixNow - 180};
+    icons.SetTrayStatus(0, Price("1087.46", "LARK", DayMove{"-4.52", "-0.41%"}, origin));
+    EXPECT_EQ(tray.subtitles[0], "Today: -4.52 (-0.41%) \xC2\xB7 Twelve Data, 3 min ago");
+    EXPECT_EQ(icons.IconTable()[0].Tip(), "1087.46 - (LARK) - Updated 09:41");
+    EXPECT_EQ(tray.labels[0], "LARK 1087.46 -0.41%");
+
+    // Later steps of the next update leave it; its outcome counts anew.
+    clock.unixNow += 3600;
+    icons.SetTrayStatus(0, Step(StatusKind::Downloading));
+    EXPECT_EQ(tray.subtitles[0], "Today: -4.52 (-0.41%) \xC2\xB7 Twelve Data, 3 min ago");
+    icons.SetTrayStatus(0, Price("1087.46", "LARK", {}, origin));
+    EXPECT_EQ(tray.subtitles[0], "Twelve Data, 1 h ago");
+}
+
+struct TextsCase {
+    const char* name;
+    ShareStatus status;
+    TrayTexts texts;
+};
+
+TEST(ShownTextsTest, TheTipTheLabelAndTheSecondLineOfEachStatus) {
+    const std::int64_t now = 1'798'812'300;
+    const auto nothing = std::nullopt;
+    const auto asked = [&](std::string source, std::optional<std::int64_t> ago) {
+        return QuoteOrigin{std::move(source),
+                           ago ? std::optional<std::int64_t>(now - *ago) : std::nullopt};
+    };
+    const DayMove move{"-4.52", "-0.41%"};
+    ShareStatus sell = Price("512.50", "ABC");
+    sell.alert = Alert::Sell;
+    sell.pictures = {"arw05up.ico", "sell.ico"};
+    ShareStatus dotted = Price("512.50", "ABC");
+    dotted.timeSeparator = ".";
+    dotted.updatedAt = {0, 7, 59};
+    const std::string dot = " \xC2\xB7 ";
+    const TextsCase cases[] = {
+        // The steps that say nothing of the price leave the label and the second line.
+        {"Downloading",
+         Step(StatusKind::Downloading),
+         {"Downloading Share Data", nothing, nothing}},
+        {"Chart", Step(StatusKind::GettingChart), {"Getting Share Price Graph", nothing, nothing}},
+        // The others without a price: no label, the listed code and the tip.
+        {"Offline",
+         Step(StatusKind::Offline),
+         {"Waiting for Connection!", "", "LARK: Waiting for Connection!"}},
+        {"NotFound",
+         Step(StatusKind::NotFound),
+         {"Last Update:  Error ... Not Found", "", "LARK: Last Update:  Error ... Not Found"}},
+        {"NoPrice",
+         Step(StatusKind::NoPrice),
+         {"Last Update:  Cannot find share value", "",
+          "LARK: Last Update:  Cannot find share value"}},
+        // A price, with what is known of its day and its origin.
+        {"Price",
+         Price("1063.82", "LARK"),
+         {"1063.82 - (LARK) - Updated 09:41", "LARK 1063.82", ""}},
+        {"Dotted", dotted, {"512.50 - (ABC) - Updated 00.07", "ABC 512.50", ""}},
+        {"SellAlert", sell, {"512.50 - (ABC) - Updated 09:41", "ABC 512.50", ""}},
+        {"Move",
+         Price("1087.46", "LARK", move),
+         {"1087.46 - (LARK) - Updated 09:41", "LARK 1087.46 -0.41%", "Today: -4.52 (-0.41%)"}},
+        {"MoveSourceAge",
+         Price("1087.46", "LARK", move, asked("Twelve Data", 180)),
+         {"1087.46 - (LARK) - Updated 09:41", "LARK 1087.46 -0.41%",
+          "Today: -4.52 (-0.41%)" + dot + "Twelve Data, 3 min ago"}},
+        {"MoveSource",
+         Price("1087.46", "LARK", move, asked("Finnhub", nothing)),
+         {"1087.46 - (LARK) - Updated 09:41", "LARK 1087.46 -0.41%",
+          "Today: -4.52 (-0.41%)" + dot + "Finnhub"}},
+        {"MoveAge",
+         Price("1087.46", "LARK", move, asked("", 7200)),
+         {"1087.46 - (LARK) - Updated 09:41", "LARK 1087.46 -0.41%",
+          "Today: -4.52 (-0.41%)" + dot + "2 h ago"}},
+        {"SourceAge",
+         Price("7", "WREN", nothing, asked("Alpha Vantage", 20)),
+         {"7 - (WREN) - Updated 09:41", "WREN 7", "Alpha Vantage, just now"}},
+        {"SourceOfControls",
+         Price("7", "WREN", nothing, asked("\t\x01Yahoo\r\n ", nothing)),
+         {"7 - (WREN) - Updated 09:41", "WREN 7", "Yahoo"}},
+        // The label leaves out blanks around the code and the price, and control characters;
+        // whatever else they hold stays as it is.
+        {"Blanks",
+         Price("  7.5\t", " WREN "),
+         {"  7.5\t - ( WREN ) - Updated 09:41", "WREN 7.5", ""}},
+        {"Controls",
+         Price("9\r\n.5", "K\x01T"),
+         {"9\r\n.5 - (K\x01T) - Updated 09:41", "KT 9.5", ""}},
+        {"Marks", Price("12.5", "A - (B"), {"12.5 - (A - (B) - Updated 09:41", "A - (B 12.5", ""}},
+        // No label when the code or the price is empty: the second line names the share.
+        {"EmptyPrice",
+         Price("", "LARK", move, asked("Twelve Data", 60)),
+         {" - (LARK) - Updated 09:41", "", "LARK:  - (LARK) - Updated 09:41"}},
+        {"BlankPrice",
+         Price(" \t", "LARK"),
+         {" \t - (LARK) - Updated 09:41", "", "LARK:  \t - (LARK) - Updated 09:41"}},
+        {"NoCode",
+         Price("1.00", ""),
+         {"1.00 - () - Updated 09:41", "", "LARK: 1.00 - () - Updated 09:41"}},
+    };
+    for (const TextsCase& c : cases)
+        EXPECT_EQ(ShownTexts(c.status, "LARK", now), c.texts) << c.name;
+    // Without a listed code the second line beside a tip that does not name the share is empty.
+    EXPECT_EQ(ShownTexts(Step(StatusKind::NoPrice), "", now).subtitle, "");
+}
+
+TEST(AgeTextTest, JustNowThenMinutesHoursAndDays) {
+    const std::pair<std::int64_t, std::string> cases[] = {
+        {-3600, "just now"},  // a clock behind the source's
+        {0, "just now"},     {59, "just now"},     {60, "1 min ago"},          {119, "1 min ago"},
+        {180, "3 min ago"},  {3599, "59 min ago"}, {3600, "1 h ago"},          {7199, "1 h ago"},
+        {86399, "23 h ago"}, {86400, "1 d ago"},   {3 * 86400 + 5, "3 d ago"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(AgeText(seconds), text) << seconds;
 }
 
 TEST(TrayAvailable, ADesktopWithoutANotificationAreaIsToldClearly) {

@@ -1,7 +1,6 @@
 #pragma once
 // A status display that keeps one status picture, as the tray icons do, and records what each
 // tip change showed.
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,20 +19,20 @@ struct ShownStatus {
 
 class FakeStatusDisplay : public StatusDisplay {
   public:
-    std::string picture;                        // the status picture now
-    std::set<std::string> missingIcons;         // icon files that cannot be loaded
-    std::vector<std::string> loads;             // every LoadStatusIcon call, in order
-    std::vector<ShownStatus> shown;             // every SetTrayStatus call, in order
-    std::vector<std::optional<DayMove>> moves;  // every SetDayMove call, in order
+    std::string picture;                 // the status picture now
+    std::set<std::string> missingIcons;  // icon files that cannot be loaded
+    std::vector<std::string> loads;      // every picture a status took in, in order
+    std::vector<ShownStatus> shown;      // every SetTrayStatus call, in order
+    std::vector<ShareStatus> statuses;   // the status of every SetTrayStatus call, in order
 
-    void LoadStatusIcon(const std::string& name) override {
-        loads.push_back(name);
-        if (!missingIcons.count(name)) picture = name;
+    void SetTrayStatus(int index, const ShareStatus& status) override {
+        for (const std::string& name : status.pictures) {
+            loads.push_back(name);
+            if (!missingIcons.count(name)) picture = name;
+        }
+        shown.push_back({index, picture, StatusTip(status)});
+        statuses.push_back(status);
     }
-    void SetTrayStatus(int index, const std::string& text) override {
-        shown.push_back({index, picture, text});
-    }
-    void SetDayMove(int, const std::optional<DayMove>& move) override { moves.push_back(move); }
 };
 
 }  // namespace quotelark::fakes

@@ -145,7 +145,8 @@ class FakeClock : public Clock {
   public:
     TimeOfDay now{14, 5, 0};
     double monotonic = 1000.0;
-    double stepPerRead = 0.0;  // added to the monotonic reading after every read
+    double stepPerRead = 0.0;              // added to the monotonic reading after every read
+    std::int64_t unixNow = 1'798'812'300;  // 2027-01-01 14:05:00 UTC
 
     TimeOfDay Now() override { return now; }
     double MonotonicSeconds() override {
@@ -153,6 +154,7 @@ class FakeClock : public Clock {
         monotonic += stepPerRead;
         return value;
     }
+    std::int64_t UnixSeconds() override { return unixNow; }
     void Advance(double seconds) { monotonic += seconds; }
 };
 

@@ -158,37 +158,5 @@ TEST(UpdatedTipTest, PriceCodeAndTimeOfDay) {
     EXPECT_EQ(UpdatedTip("1", "X", {23, 59, 0}, ":"), "1 - (X) - Updated 23:59");
 }
 
-TEST(TipLabelTest, CodeAndPriceOfAnUpdatedTipOnly) {
-    const std::pair<std::string, std::string> cases[] = {
-        // What a complete update writes, with any time separator.
-        {UpdatedTip("1063.82", "LARK", {9, 41, 0}, ":"), "LARK 1063.82"},
-        {"512.50 - (ABC) - Updated 14.05", "ABC 512.50"},
-        {"1,234.00 - (BHP) - Updated 00 h 07", "BHP 1,234.00"},
-        {"  7.5\t - ( WREN ) - Updated 23:59", "WREN 7.5"},
-        // Whatever the price or the code hold otherwise stays as it is.
-        {"12.5 - (A - (B) - Updated 01:02", "A - (B 12.5"},
-        {"1.0 - (X) - Updated 01:02) - Updated 03:04", "X) - Updated 01:02 1.0"},
-        {"9\r\n.5 - (K\x01T) - Updated 10:00", "KT 9.5"},
-        // Not a price tip: progress, waiting and the error states.
-        {"Waiting for Connection", ""},
-        {"Waiting for Connection!", ""},
-        {"Downloading Share Data", ""},
-        {"Getting Share Price Graph", ""},
-        {"Last Update:  Error ... Not Found", ""},
-        {"Last Update:  Cannot find share value", ""},
-        {"", ""},
-        // A price or a code that is empty, or a time that is not hh:mm.
-        {UpdatedTip("", "LARK", {9, 41, 0}, ":"), ""},
-        {" \t - (LARK) - Updated 09:41", ""},
-        {"1.00 - () - Updated 09:41", ""},
-        {"1.00 - (LARK) - Updated 9:41", ""},
-        {"1.00 - (LARK) - Updated 09:41 ", ""},
-        {"1.00 - (LARK) - Updated 0941", ""},
-        {"1.00 - (LARK) - Updated ", ""},
-        {"1.00 - (LARK) - Upd", ""},
-    };
-    for (const auto& [tip, label] : cases) EXPECT_EQ(TipLabel(tip), label) << tip;
-}
-
 }  // namespace
 }  // namespace quotelark

@@ -85,22 +85,48 @@ TEST_F(ShareUpdaterTest, TheDaysMoveGoesBesideThePriceTipAndChangesNothingElse) 
         "<TR><TD NOWRAP>Change</TD>\r\n<TD ALIGN=RIGHT NOWRAP><FONT>-4.52</FONT></TD></TR>";
     transfer.responses[ChartUrlOf("GB", "ABC")] = "GIF89a";
     updater.UpdateShare(0, lstshares, priceBox);
-    ASSERT_EQ(display.moves.size(), 1u);
-    ASSERT_TRUE(display.moves[0].has_value());
-    EXPECT_EQ(display.moves[0]->change, "-4.52");
-    EXPECT_EQ(display.moves[0]->percent, "-0.41%");
+    // Only the price's status has it.
+    ASSERT_EQ(display.statuses.size(), 3u);
+    EXPECT_FALSE(display.statuses[0].dayMove.has_value());
+    EXPECT_FALSE(display.statuses[1].dayMove.has_value());
+    const ShareStatus& priced = display.statuses[2];
+    EXPECT_EQ(priced.kind, StatusKind::Price);
+    ASSERT_TRUE(priced.dayMove.has_value());
+    EXPECT_EQ(priced.dayMove->change, "-4.52");
+    EXPECT_EQ(priced.dayMove->percent, "-0.41%");
     EXPECT_EQ(display.shown.back().tip, "1087.46 - (ABC) - Updated 14:05");
     EXPECT_EQ(lstshares[0].Text(), "ABC,,,5,GB,1087.46");
 
     // Without the row: nothing known, the same tip as ever; a failed update tells nothing.
     Serve("1090.00");
     updater.UpdateShare(0, lstshares, priceBox);
-    ASSERT_EQ(display.moves.size(), 2u);
-    EXPECT_FALSE(display.moves[1].has_value());
+    EXPECT_FALSE(display.statuses.back().dayMove.has_value());
     EXPECT_EQ(display.shown.back().tip, "1090.00 - (ABC) - Updated 14:05");
     transfer.responses.clear();
     updater.UpdateShare(0, lstshares, priceBox);
-    EXPECT_EQ(display.moves.size(), 2u);
+    EXPECT_EQ(display.statuses.back().kind, StatusKind::NotFound);
+    EXPECT_FALSE(display.statuses.back().dayMove.has_value());
+}
+
+// The price's status carries what the tip is made of, the alert its pictures show, and no
+// origin while the transfer names none.
+TEST_F(ShareUpdaterTest, ThePriceStatusCarriesWhatItShows) {
+    Serve("250");
+    lstshares = ShareEntries({"ABC,300,200,5,GB,100"});
+    locale.timeSeparator = ".";
+    clock.now = {9, 3, 0};
+    updater.UpdateShare(0, lstshares, priceBox);
+    const ShareStatus& status = display.statuses.back();
+    EXPECT_EQ(status.kind, StatusKind::Price);
+    EXPECT_EQ(status.price, "250");
+    EXPECT_EQ(status.shareCode, "ABC");
+    EXPECT_EQ(status.updatedAt.hour, 9);
+    EXPECT_EQ(status.updatedAt.minute, 3);
+    EXPECT_EQ(status.timeSeparator, ".");
+    EXPECT_EQ(status.pictures, (std::vector<std::string>{"arw05up.ico", "buy.ico", "sell.ico"}));
+    EXPECT_EQ(status.alert, Alert::Sell);
+    EXPECT_EQ(status.origin, QuoteOrigin{});
+    EXPECT_EQ(StatusTip(status), "250 - (ABC) - Updated 09.03");
 }
 
 TEST_F(ShareUpdaterTest, TheLocaleTimeSeparatorJoinsHoursAndMinutes) {

@@ -40,7 +40,7 @@ TEST(UnixLineEndsTest, ModemOnlyWriteBackKeepsEveryShareOfAnLfFile) {
     fakes::FakeLocale locale;
     SharedState state;
     ShareListFile shareList{files, dialogs, kDataFile};
-    TrayIcons icons{tray, "/opt/quotelark/"};
+    TrayIcons icons{tray, "/opt/quotelark/", clock};
     RefreshScheduler scheduler{state};
     ChartDownloader charts{state, transfer, files, kServer};
     fakes::FakeDiagnostics diagnostics;

@@ -108,8 +108,7 @@ class Floors {
 
 class NoDisplay : public StatusDisplay {
   public:
-    void LoadStatusIcon(const std::string&) override {}
-    void SetTrayStatus(int, const std::string&) override {}
+    void SetTrayStatus(int, const ShareStatus&) override {}
 };
 
 class SoakFiles : public QtFileSystem {

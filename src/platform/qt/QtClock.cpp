@@ -1,5 +1,6 @@
 #include "platform/qt/QtClock.h"
 
+#include <QDateTime>
 #include <QTime>
 
 namespace quotelark {
@@ -12,5 +13,7 @@ TimeOfDay QtClock::Now() {
 }
 
 double QtClock::MonotonicSeconds() { return static_cast<double>(elapsed_.nsecsElapsed()) / 1e9; }
+
+std::int64_t QtClock::UnixSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
 }  // namespace quotelark

@@ -10,6 +10,7 @@ class QtClock : public Clock {
     QtClock();
     TimeOfDay Now() override;
     double MonotonicSeconds() override;
+    std::int64_t UnixSeconds() override;
 
   private:
     QElapsedTimer elapsed_;
