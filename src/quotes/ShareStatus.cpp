@@ -1,6 +1,7 @@
 #include "quotes/ShareStatus.h"
 
 #include <charconv>
+#include <utility>
 
 #include "quotes/PriceRules.h"
 
@@ -11,20 +12,16 @@ bool IsProgress(StatusKind kind) {
 }
 
 std::string StatusTip(const ShareStatus& status) {
-    switch (status.kind) {
-        case StatusKind::Offline:
-            return "Waiting for Connection!";
-        case StatusKind::Downloading:
-            return "Downloading Share Data";
-        case StatusKind::GettingChart:
-            return "Getting Share Price Graph";
-        case StatusKind::NotFound:
-            return "Last Update:  Error ... Not Found";
-        case StatusKind::NoPrice:
-            return "Last Update:  Cannot find share value";
-        case StatusKind::Price:
-            break;
-    }
+    // The steps' own tips: only a price's says more.
+    static constexpr std::pair<StatusKind, std::string_view> kStepTips[] = {
+        {StatusKind::Offline, "Waiting for Connection!"},
+        {StatusKind::Downloading, "Downloading Share Data"},
+        {StatusKind::GettingChart, "Getting Share Price Graph"},
+        {StatusKind::NotFound, "Last Update:  Error ... Not Found"},
+        {StatusKind::NoPrice, "Last Update:  Cannot find share value"},
+    };
+    for (const auto& [kind, tip] : kStepTips)
+        if (kind == status.kind) return std::string(tip);
     return UpdatedTip(status.price, status.shareCode, status.updatedAt, status.timeSeparator);
 }
 

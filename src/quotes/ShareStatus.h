@@ -23,7 +23,7 @@ enum class StatusKind {
 
 // Who answered for the quote page, where whatever fetched it says so.
 struct QuoteOrigin {
-    std::string source;                    // the source's name for people; "" when not known
+    std::string source;  // the source's name for people; "" when not known
     // When the source was asked for this quote, and answered it: seconds since 1970-01-01 UTC.
     std::optional<std::int64_t> askedAt;
 

@@ -278,12 +278,12 @@ TEST_F(TrayIconsTest, TheSecondLineTellsTheSourceAndTheAgeWhenTheStatusIsSet) {
 }
 
 struct TextsCase {
-    const char* name;
     ShareStatus status;
-    TrayTexts texts;
+    std::optional<std::string> label;  // nothing: left as it was
+    std::optional<std::string> subtitle;
 };
 
-TEST(ShownTextsTest, TheTipTheLabelAndTheSecondLineOfEachStatus) {
+TEST(ShownTextsTest, TheLabelAndTheSecondLineOfEachStatusBesideItsTip) {
     const std::int64_t now = 1'798'812'300;
     const auto nothing = std::nullopt;
     const auto asked = [&](std::string source, std::optional<std::int64_t> ago) {
@@ -294,76 +294,42 @@ TEST(ShownTextsTest, TheTipTheLabelAndTheSecondLineOfEachStatus) {
     ShareStatus sell = Price("512.50", "ABC");
     sell.alert = Alert::Sell;
     sell.pictures = {"arw05up.ico", "sell.ico"};
-    ShareStatus dotted = Price("512.50", "ABC");
-    dotted.timeSeparator = ".";
-    dotted.updatedAt = {0, 7, 59};
-    const std::string dot = " \xC2\xB7 ";
+    const std::string today = "Today: -4.52 (-0.41%) \xC2\xB7 ";
     const TextsCase cases[] = {
         // The steps that say nothing of the price leave the label and the second line.
-        {"Downloading",
-         Step(StatusKind::Downloading),
-         {"Downloading Share Data", nothing, nothing}},
-        {"Chart", Step(StatusKind::GettingChart), {"Getting Share Price Graph", nothing, nothing}},
+        {Step(StatusKind::Downloading), nothing, nothing},
+        {Step(StatusKind::GettingChart), nothing, nothing},
         // The others without a price: no label, the listed code and the tip.
-        {"Offline",
-         Step(StatusKind::Offline),
-         {"Waiting for Connection!", "", "LARK: Waiting for Connection!"}},
-        {"NotFound",
-         Step(StatusKind::NotFound),
-         {"Last Update:  Error ... Not Found", "", "LARK: Last Update:  Error ... Not Found"}},
-        {"NoPrice",
-         Step(StatusKind::NoPrice),
-         {"Last Update:  Cannot find share value", "",
-          "LARK: Last Update:  Cannot find share value"}},
+        {Step(StatusKind::Offline), "", "LARK: Waiting for Connection!"},
+        {Step(StatusKind::NotFound), "", "LARK: Last Update:  Error ... Not Found"},
+        {Step(StatusKind::NoPrice), "", "LARK: Last Update:  Cannot find share value"},
         // A price, with what is known of its day and its origin.
-        {"Price",
-         Price("1063.82", "LARK"),
-         {"1063.82 - (LARK) - Updated 09:41", "LARK 1063.82", ""}},
-        {"Dotted", dotted, {"512.50 - (ABC) - Updated 00.07", "ABC 512.50", ""}},
-        {"SellAlert", sell, {"512.50 - (ABC) - Updated 09:41", "ABC 512.50", ""}},
-        {"Move",
-         Price("1087.46", "LARK", move),
-         {"1087.46 - (LARK) - Updated 09:41", "LARK 1087.46 -0.41%", "Today: -4.52 (-0.41%)"}},
-        {"MoveSourceAge",
-         Price("1087.46", "LARK", move, asked("Twelve Data", 180)),
-         {"1087.46 - (LARK) - Updated 09:41", "LARK 1087.46 -0.41%",
-          "Today: -4.52 (-0.41%)" + dot + "Twelve Data, 3 min ago"}},
-        {"MoveSource",
-         Price("1087.46", "LARK", move, asked("Finnhub", nothing)),
-         {"1087.46 - (LARK) - Updated 09:41", "LARK 1087.46 -0.41%",
-          "Today: -4.52 (-0.41%)" + dot + "Finnhub"}},
-        {"MoveAge",
-         Price("1087.46", "LARK", move, asked("", 7200)),
-         {"1087.46 - (LARK) - Updated 09:41", "LARK 1087.46 -0.41%",
-          "Today: -4.52 (-0.41%)" + dot + "2 h ago"}},
-        {"SourceAge",
-         Price("7", "WREN", nothing, asked("Alpha Vantage", 20)),
-         {"7 - (WREN) - Updated 09:41", "WREN 7", "Alpha Vantage, just now"}},
-        {"SourceOfControls",
-         Price("7", "WREN", nothing, asked("\t\x01Yahoo\r\n ", nothing)),
-         {"7 - (WREN) - Updated 09:41", "WREN 7", "Yahoo"}},
+        {Price("1063.82", "LARK"), "LARK 1063.82", ""},
+        {sell, "ABC 512.50", ""},
+        {Price("1087.46", "LARK", move), "LARK 1087.46 -0.41%", "Today: -4.52 (-0.41%)"},
+        {Price("1", "LARK", move, asked("Twelve Data", 180)), "LARK 1 -0.41%",
+         today + "Twelve Data, 3 min ago"},
+        {Price("2", "LARK", move, asked("Finnhub", nothing)), "LARK 2 -0.41%", today + "Finnhub"},
+        {Price("3", "LARK", move, asked("", 7200)), "LARK 3 -0.41%", today + "2 h ago"},
+        {Price("7", "WREN", nothing, asked("Alpha Vantage", 20)), "WREN 7",
+         "Alpha Vantage, just now"},
+        {Price("8", "WREN", nothing, asked("\t\x01Yahoo\r\n ", nothing)), "WREN 8", "Yahoo"},
         // The label leaves out blanks around the code and the price, and control characters;
         // whatever else they hold stays as it is.
-        {"Blanks",
-         Price("  7.5\t", " WREN "),
-         {"  7.5\t - ( WREN ) - Updated 09:41", "WREN 7.5", ""}},
-        {"Controls",
-         Price("9\r\n.5", "K\x01T"),
-         {"9\r\n.5 - (K\x01T) - Updated 09:41", "KT 9.5", ""}},
-        {"Marks", Price("12.5", "A - (B"), {"12.5 - (A - (B) - Updated 09:41", "A - (B 12.5", ""}},
+        {Price("  7.5\t", " WREN "), "WREN 7.5", ""},
+        {Price("9\r\n.5", "K\x01T"), "KT 9.5", ""},
+        {Price("12.5", "A - (B"), "A - (B 12.5", ""},
         // No label when the code or the price is empty: the second line names the share.
-        {"EmptyPrice",
-         Price("", "LARK", move, asked("Twelve Data", 60)),
-         {" - (LARK) - Updated 09:41", "", "LARK:  - (LARK) - Updated 09:41"}},
-        {"BlankPrice",
-         Price(" \t", "LARK"),
-         {" \t - (LARK) - Updated 09:41", "", "LARK:  \t - (LARK) - Updated 09:41"}},
-        {"NoCode",
-         Price("1.00", ""),
-         {"1.00 - () - Updated 09:41", "", "LARK: 1.00 - () - Updated 09:41"}},
+        {Price("", "LARK", move, asked("Twelve Data", 60)), "", "LARK:  - (LARK) - Updated 09:41"},
+        {Price(" \t", "LARK"), "", "LARK:  \t - (LARK) - Updated 09:41"},
+        {Price("1.00", ""), "", "LARK: 1.00 - () - Updated 09:41"},
     };
-    for (const TextsCase& c : cases)
-        EXPECT_EQ(ShownTexts(c.status, "LARK", now), c.texts) << c.name;
+    for (const TextsCase& c : cases) {
+        const TrayTexts texts = ShownTexts(c.status, "LARK", now);
+        EXPECT_EQ(texts.tip, StatusTip(c.status));  // the tip, whatever else is shown
+        EXPECT_EQ(texts.label, c.label) << texts.tip;
+        EXPECT_EQ(texts.subtitle, c.subtitle) << texts.tip;
+    }
     // Without a listed code the second line beside a tip that does not name the share is empty.
     EXPECT_EQ(ShownTexts(Step(StatusKind::NoPrice), "", now).subtitle, "");
 }

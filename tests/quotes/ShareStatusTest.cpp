@@ -26,8 +26,8 @@ TEST(StatusTipTest, EachStatusHasItsTip) {
         ShareStatus status = price;  // only a price's status shows its price
         status.kind = kind;
         EXPECT_EQ(StatusTip(status), tip);
-        EXPECT_EQ(IsProgress(kind), kind == StatusKind::Downloading ||
-                                        kind == StatusKind::GettingChart);
+        EXPECT_EQ(IsProgress(kind),
+                  kind == StatusKind::Downloading || kind == StatusKind::GettingChart);
     }
 }
 
