@@ -3,34 +3,19 @@
 // icon on a bus connection of its own (the connection ending is how a desktop learns that the
 // icon has gone).
 #include <QDBusConnection>
-#include <QDBusServiceWatcher>
-#include <QObject>
 #include <QString>
-#include <QTimer>
-#include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "DBusMenu.h"
 #include "StatusNotifierItem.h"
+#include "WatcherRegistration.h"
 #include "platform/qt/TrayBackend.h"
 
 namespace quotelark {
 
-// How the tray makes sure that the watcher keeps each shown item. A watcher can drop an
-// item that is still on the bus (GNOME's AppIndicator extension does, now and then, while it
-// sets the item up), announcing it as unregistered or not at all. So each registration is
-// checked after checkMs, and an item found missing, or announced as unregistered while it
-// is still shown, registers again after a pause that starts at firstPauseMs and doubles,
-// at most attempts times until it is shown anew or a new watcher comes.
-struct TrayKeeping {
-    int checkMs = 2000;
-    int firstPauseMs = 500;
-    int attempts = 5;
-};
-
-class StatusNotifierTray : public QObject, public TrayBackend {
-    Q_OBJECT
+class StatusNotifierTray : public TrayBackend, private RegisteredItems {
   public:
     explicit StatusNotifierTray(TrayBackendEvents events, TrayKeeping keeping = {});
     ~StatusNotifierTray() override;
@@ -46,9 +31,6 @@ class StatusNotifierTray : public QObject, public TrayBackend {
 
     // The bus name an icon is published under (its connection's); "" for an icon not shown.
     QString ServiceOf(int index) const;
-
-  private slots:
-    void OnItemUnregistered(const QString& name);
 
   private:
     struct Entry {
@@ -67,30 +49,16 @@ class StatusNotifierTray : public QObject, public TrayBackend {
     // its objects off the bus and makes a watcher forget the item.
     void Connect(Entry& entry);
     void Disconnect(Entry& entry);
-    // Whether a name a watcher uses for an item (a bus name, maybe followed by the item's path)
-    // is this entry's.
-    static bool Names(const Entry& entry, const QString& name);
-    // Asks the watcher to show the entry, after the registrations already asked for, and checks
-    // a moment later that it does.
-    void Register(const Entry& entry);
-    void RegisterNext();
-    // Reads the watcher's items; a shown icon missing there is registered again.
-    void Check();
-    // Registers the shown icons from index on again, the later ones after leaving the bus for
-    // a moment (their connections end and come anew), so that the desktop keeps the order.
-    void RegisterAgainFrom(int index);
+
+    // What the registration asks of the items.
+    std::vector<int> ShownIcons() const override;
+    QDBusConnection ConnectionOf(int index) const override;
+    void LeaveBus(int index) override;
+    void ComeBack(int index) override;
 
     TrayBackendEvents events_;
-    TrayKeeping keeping_;
-    QDBusServiceWatcher watcher_;
     std::map<int, Entry> entries_;
-    QTimer check_;
-    QTimer again_;
-    std::deque<int> queue_;     // icons waiting to register, in order
-    bool registering_ = false;  // a registration awaits the watcher's answer
-    int againFrom_ = -1;        // the first icon to register again when again_ fires
-    int attempts_ = 0;          // registrations again since the last new icon or new watcher
-    bool gaveUp_ = false;
+    WatcherRegistration registration_;  // after the entries: it goes first
 };
 
 }  // namespace quotelark
