@@ -100,5 +100,30 @@ TEST(XEmbedTray, OneIconPerShareThenTheDrawnMenuThenExit) {
     EXPECT_TRUE(ProgramIcons(session).empty());
 }
 
+// Where the icons are Qt's own, an alert still goes to the desktop's notification service, and
+// the icon keeps its tip.
+TEST(XEmbedTray, AnAlertIsANotificationOfTheDesktopsService) {
+    DesktopSession session(SessionOptions{.withWatcher = false});
+    ASSERT_TRUE(session.Ready()) << session.Error().toStdString();
+    ASSERT_TRUE(session.StartXEmbedTray()) << session.Error().toStdString();
+    ASSERT_TRUE(session.StartNotificationService()) << session.Error().toStdString();
+    ASSERT_TRUE(session.StartQuoteServer({"--freeze"})) << session.Error().toStdString();
+    ProgramOptions options;
+    options.shareList = "LARK,999999,,5,GB,0\r\n";  // every price is at or below the trigger
+    ASSERT_TRUE(session.StartProgram(options)) << session.Error().toStdString();
+
+    const bool sent = session.WaitFor(
+        [&] { return !session.ProgramRunning() || !session.Notifications().empty(); }, 60s);
+    ASSERT_TRUE(sent && session.ProgramRunning()) << session.ProgramOutput().toStdString();
+    session.Pump(1500ms);
+    ASSERT_EQ(session.Notifications().size(), 1u);
+    const Notification notice = session.Notifications()[0];
+    EXPECT_EQ(notice.summary, "Buy alert: LARK");
+    EXPECT_TRUE(notice.body.startsWith("Price ")) << notice.body.toStdString();
+    EXPECT_EQ(notice.appName, "Quotelark");
+    EXPECT_EQ(session.ItemCount(), 0);  // nothing went to a StatusNotifierItem host
+    EXPECT_EQ(ProgramIcons(session).size(), 1u);
+}
+
 }  // namespace
 }  // namespace quotelark::e2e

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <utility>
 
+#include "platform/qt/DesktopNotifications.h"
 #include "platform/qt/QtDiagnostics.h"
 
 namespace quotelark {
@@ -82,6 +83,14 @@ void SystemTrayIcons::Delete(int index) {
         icon->hide();
         qCDebug(lcTray).noquote() << QStringLiteral("icon %1 removed").arg(index);
     }
+}
+
+void SystemTrayIcons::Notify(int index, const QString& title, const QString& text) {
+    if (NotifyDesktop(title, text)) return;
+    QSystemTrayIcon* icon = Icon(index);
+    if (!icon || !icon->isVisible() || !QSystemTrayIcon::supportsMessages()) return;
+    constexpr int kShownMs = 10000;
+    icon->showMessage(title, text, QSystemTrayIcon::Information, kShownMs);
 }
 
 }  // namespace quotelark

@@ -25,6 +25,9 @@ class SystemTrayIcons : public TrayBackend {
     void SetLabel(int, const QString&) override {}
     void SetSubtitle(int, const QString&) override {}
     void MenuStateChanged() override {}
+    // Through the desktop's notification service where there is one (NotifyDesktop), else as
+    // the icon's own message.
+    void Notify(int index, const QString& title, const QString& text) override;
 
     // The icon of a share index, nullptr when none was ever added.
     QSystemTrayIcon* Icon(int index) const;

@@ -36,6 +36,9 @@ class TrayBackend {
     // The menu's commands may have become available or unavailable (commandsEnabled): a
     // back-end whose desktop draws the menu tells it.
     virtual void MenuStateChanged() = 0;
+    // A desktop notification about share index, sent the way this back-end's desktop takes
+    // one; the icon's picture and tip stay as they are. Nothing when the desktop has no way.
+    virtual void Notify(int index, const QString& title, const QString& text) = 0;
 };
 
 // The items the program publishes on the desktop's bus itself (StatusNotifierItems with their

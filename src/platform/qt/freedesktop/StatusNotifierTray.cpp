@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/qt/DesktopNotifications.h"
 #include "platform/qt/QtDiagnostics.h"
 
 namespace quotelark {
@@ -50,6 +51,10 @@ void StatusNotifierTray::SetSubtitle(int index, const QString& text) {
 
 void StatusNotifierTray::MenuStateChanged() {
     for (auto& [index, entry] : entries_) entry.menu->Refresh();
+}
+
+void StatusNotifierTray::Notify(int, const QString& title, const QString& text) {
+    NotifyDesktop(title, text);
 }
 
 QString StatusNotifierTray::ServiceOf(int index) const {

@@ -28,6 +28,9 @@ class StatusNotifierTray : public TrayBackend, private RegisteredItems {
     void SetLabel(int index, const QString& label) override;
     void SetSubtitle(int index, const QString& text) override;
     void MenuStateChanged() override;
+    // Through the desktop's notification service (NotifyDesktop): an item's own attention
+    // state would change its picture.
+    void Notify(int index, const QString& title, const QString& text) override;
 
     // The bus name an icon is published under (its connection's); "" for an icon not shown.
     QString ServiceOf(int index) const;

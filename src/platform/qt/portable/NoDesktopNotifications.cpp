@@ -1,0 +1,8 @@
+#include "platform/qt/DesktopNotifications.h"
+
+namespace quotelark {
+
+// Builds without Qt D-Bus: the tray icon shows the message.
+bool NotifyDesktop(const QString&, const QString&) { return false; }
+
+}  // namespace quotelark
