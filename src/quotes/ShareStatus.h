@@ -55,8 +55,11 @@ bool IsProgress(StatusKind kind);
 // The tip of a status, whole: the tray's record cuts it to its field.
 std::string StatusTip(const ShareStatus& status);
 
-// The origin as the gateway names it beside the quote page (its X-Quotelark-Source and
-// X-Quotelark-Asked header fields): the source's name, control characters taken out and blanks
+// The header fields in which the gateway names the origin of a quote page.
+inline constexpr std::string_view kSourceField = "X-Quotelark-Source";
+inline constexpr std::string_view kAskedField = "X-Quotelark-Asked";
+
+// The origin as those fields name it: the source's name, control characters taken out and blanks
 // at either end too, and the time it was asked, whole seconds since 1970 UTC (a field that is
 // anything else, or none, gives no time).
 QuoteOrigin OriginOf(std::string_view sourceField, std::string_view askedField);

@@ -55,7 +55,7 @@ void ShareUpdater::Report(std::int16_t index, const ShareEntry& share, const std
 }
 
 // Whoever fetched the page names its origin: a transfer that hands on the answer's header fields
-// gives it by OriginOf. This one hands on the body alone.
+// gives it as OriginOf reads kSourceField and kAskedField. This one hands on the body alone.
 std::string ShareUpdater::FetchQuotePage(const std::string& url, QuoteOrigin& origin) {
     origin = QuoteOrigin{};
     return transfer_.FetchText(url).body;
