@@ -54,11 +54,13 @@ void ShareUpdater::Report(std::int16_t index, const ShareEntry& share, const std
                         "share " + std::to_string(index) + " (" + share.Code() + "): " + outcome);
 }
 
-// Whoever fetched the page names its origin: a transfer that hands on the answer's header fields
-// gives it as OriginOf reads kSourceField and kAskedField. This one hands on the body alone.
+// The gateway names the source that answered for the page, and when it was asked, in the answer's
+// header fields.
 std::string ShareUpdater::FetchQuotePage(const std::string& url, QuoteOrigin& origin) {
-    origin = QuoteOrigin{};
-    return transfer_.FetchText(url).body;
+    TextAnswer answer = transfer_.FetchText(url);
+    origin = OriginOf(answer.headers.Find(kSourceField).value_or(std::string()),
+                      answer.headers.Find(kAskedField).value_or(std::string()));
+    return std::move(answer.body);
 }
 
 void ShareUpdater::UpdateShare(std::int16_t index, std::vector<ShareEntry>& lstshares,

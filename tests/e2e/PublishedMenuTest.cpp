@@ -332,7 +332,8 @@ TEST(PublishedLabel, CodeAndPriceAfterAnUpdateAndNoneInAnErrorState) {
         60s))
         << session.ProgramOutput().toStdString();
     // The day's move in per cent after the price (the server's page has its "Change" row), and
-    // in the tooltip's second line with the change itself.
+    // in the tooltip's second line with the change itself, then the source the gateway named
+    // and how long ago it was asked.
     static const QRegularExpression percent(R"( ([+-]\d+\.\d\d)%$)");
     QString label;
     EXPECT_TRUE(session.WaitFor(
@@ -343,7 +344,8 @@ TEST(PublishedLabel, CodeAndPriceAfterAnUpdateAndNoneInAnErrorState) {
         10s))
         << label.toStdString();
     const QString shownPercent = percent.match(label).captured(1);
-    static const QRegularExpression subtitle(R"(^Today: ([+-]\d+\.\d\d) \(([+-]\d+\.\d\d)%\)$)");
+    static const QRegularExpression subtitle(
+        R"(^Today: ([+-]\d+\.\d\d) \(([+-]\d+\.\d\d)%\) · Simulated, (just now|\d+ min ago)$)");
     const QRegularExpressionMatch line = subtitle.match(session.Subtitle(0));
     EXPECT_TRUE(line.hasMatch()) << session.Subtitle(0).toStdString();
     EXPECT_EQ(line.captured(2), shownPercent);

@@ -119,6 +119,7 @@ class FakeConnection : public ConnectionState {
 class FakeTransfer : public Transfer {
   public:
     std::map<std::string, std::string> responses;
+    std::map<std::string, ResponseHeaders> headers;  // the header fields of a response, by address
     std::vector<std::string> requests;
     std::function<void(const std::string&)> onRequest;  // runs while the request "waits"
     // How a request for an address without a response fails.
@@ -136,7 +137,9 @@ class FakeTransfer : public Transfer {
         if (onRequest) onRequest(url);
         auto it = responses.find(url);
         if (it == responses.end()) return {{}, unanswered, 0, {}};
-        return {it->second, TransferFailure::None, 200, {}};
+        auto fields = headers.find(url);
+        return {it->second, TransferFailure::None, 200,
+                fields == headers.end() ? ResponseHeaders() : fields->second};
     }
 };
 

@@ -108,8 +108,8 @@ TEST_F(ShareUpdaterTest, TheDaysMoveGoesBesideThePriceTipAndChangesNothingElse) 
     EXPECT_FALSE(display.statuses.back().dayMove.has_value());
 }
 
-// The price's status carries what the tip is made of, the alert its pictures show, and no
-// origin while the transfer names none.
+// The price's status carries what the tip is made of and the alert its pictures show; no origin
+// when the answer names none.
 TEST_F(ShareUpdaterTest, ThePriceStatusCarriesWhatItShows) {
     Serve("250");
     lstshares = ShareEntries({"ABC,300,200,5,GB,100"});
@@ -127,6 +127,28 @@ TEST_F(ShareUpdaterTest, ThePriceStatusCarriesWhatItShows) {
     EXPECT_EQ(status.alert, Alert::Sell);
     EXPECT_EQ(status.origin, QuoteOrigin{});
     EXPECT_EQ(StatusTip(status), "250 - (ABC) - Updated 09.03");
+}
+
+// The gateway names the source of the page and when it was asked; the price's status carries
+// them, and only the price's.
+TEST_F(ShareUpdaterTest, TheOriginTheAnswerNamesGoesWithThePrice) {
+    Serve("512.50");
+    transfer.headers[QuoteUrlOf("GB", "ABC")] = ResponseHeaders(
+        {{"x-quotelark-source", "Twelve Data"}, {"X-Quotelark-Asked", "1798812120"}});
+    updater.UpdateShare(0, lstshares, priceBox);
+    ASSERT_EQ(display.statuses.size(), 3u);
+    EXPECT_EQ(display.statuses[1].origin, QuoteOrigin{});
+    EXPECT_EQ(display.statuses[2].origin, (QuoteOrigin{"Twelve Data", 1798812120}));
+    EXPECT_EQ(display.shown.back().tip, "512.50 - (ABC) - Updated 14:05");
+
+    // A time that is none: the source alone. A page without the fields: nothing.
+    transfer.headers[QuoteUrlOf("GB", "ABC")] =
+        ResponseHeaders({{"X-Quotelark-Source", "Simulated"}, {"X-Quotelark-Asked", "soon"}});
+    updater.UpdateShare(0, lstshares, priceBox);
+    EXPECT_EQ(display.statuses.back().origin, (QuoteOrigin{"Simulated", std::nullopt}));
+    transfer.headers.clear();
+    updater.UpdateShare(0, lstshares, priceBox);
+    EXPECT_EQ(display.statuses.back().origin, QuoteOrigin{});
 }
 
 TEST_F(ShareUpdaterTest, TheLocaleTimeSeparatorJoinsHoursAndMinutes) {
