@@ -27,22 +27,9 @@ void TrayIconRecord::SetTip(std::string_view text) {
 
 namespace {
 
-// The text without control characters and without blanks and tabs at either end.
-std::string LabelPart(std::string_view text) {
-    std::string part;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) part.push_back(c);
-    }
-    const auto first = part.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = part.find_last_not_of(" \t");
-    return part.substr(first, last - first + 1);
-}
-
 // "Twelve Data, 3 min ago", as much of it as is known.
 std::string OriginText(const QuoteOrigin& origin, std::int64_t now) {
-    std::string text = LabelPart(origin.source);
+    std::string text = PrintableText(origin.source);
     if (origin.askedAt) {
         if (!text.empty()) text += ", ";
         text += AgeText(now - *origin.askedAt);
@@ -69,8 +56,8 @@ TrayTexts ShownTexts(const ShareStatus& status, std::string_view listedCode, std
 
     std::string label;
     if (status.kind == StatusKind::Price) {
-        const std::string code = LabelPart(status.shareCode);
-        const std::string price = LabelPart(status.price);
+        const std::string code = PrintableText(status.shareCode);
+        const std::string price = PrintableText(status.price);
         if (!code.empty() && !price.empty()) label = code + " " + price;
     }
     if (label.empty()) {

@@ -25,30 +25,25 @@ std::string StatusTip(const ShareStatus& status) {
     return UpdatedTip(status.price, status.shareCode, status.updatedAt, status.timeSeparator);
 }
 
-namespace {
-
-std::string_view TrimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
-
-QuoteOrigin OriginOf(std::string_view sourceField, std::string_view askedField) {
-    QuoteOrigin origin;
+std::string PrintableText(std::string_view text) {
     std::string printable;
-    for (char c : sourceField) {
+    for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte != 0x7F) printable.push_back(c);
     }
-    origin.source = std::string(TrimBlanks(printable));
+    const auto first = printable.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return printable.substr(first, printable.find_last_not_of(" \t") - first + 1);
+}
 
-    const std::string_view asked = TrimBlanks(askedField);
+QuoteOrigin OriginOf(std::string_view sourceField, std::string_view askedField) {
+    QuoteOrigin origin;
+    origin.source = PrintableText(sourceField);
+    const std::string asked = PrintableText(askedField);
     std::int64_t seconds = 0;
-    const auto [end, error] = std::from_chars(asked.data(), asked.data() + asked.size(), seconds);
-    if (!asked.empty() && asked.front() != '-' && error == std::errc() &&
-        end == asked.data() + asked.size())
+    const char* end = asked.data() + asked.size();
+    const auto [stop, error] = std::from_chars(asked.data(), end, seconds);
+    if (!asked.empty() && asked.front() != '-' && error == std::errc() && stop == end)
         origin.askedAt = seconds;
     return origin;
 }

@@ -55,6 +55,10 @@ bool IsProgress(StatusKind kind);
 // The tip of a status, whole: the tray's record cuts it to its field.
 std::string StatusTip(const ShareStatus& status);
 
+// A text as a label or a tooltip shows it: without control characters, and without blanks and
+// tabs at either end.
+std::string PrintableText(std::string_view text);
+
 // The header fields in which the gateway names the origin of a quote page.
 inline constexpr std::string_view kSourceField = "X-Quotelark-Source";
 inline constexpr std::string_view kAskedField = "X-Quotelark-Asked";
