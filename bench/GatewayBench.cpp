@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CachingSource.h"
+#include "FakeLiveAddresses.h"
 #include "FakeLiveSource.h"
 #include "FakeMarketSource.h"
 #include "GatewayProcess.h"
@@ -94,21 +95,11 @@ class PlainServed {
     std::thread thread_;
 };
 
-// The fake's addresses for every live source; those wanting a key are never asked without one.
-LiveAddresses AddressesOf(const testing::FakeLiveSource& fake) {
-    LiveAddresses addresses;
-    addresses.yahoo = fake.Base();
-    addresses.cookie = fake.CookieBase();
-    addresses.nasdaq = fake.NasdaqBase();
-    addresses.finnhub = addresses.twelveData = addresses.alphaVantage = fake.Base() + "/keyed";
-    return addresses;
-}
-
 // The live sources as the program has them without keys (the chooser over every source), behind
 // the cache, against the fake, served on loopback.
 struct Gateway {
     explicit Gateway(testing::FakeLiveSource& fake, MonotonicClock clock)
-        : sources(http, AddressesOf(fake), SourcesSettings{}, nullptr),
+        : sources(http, testing::LiveAddressesOf(fake), SourcesSettings{}, nullptr),
           cache(sources.Sources(), std::move(clock)),
           served([this](Router& server) {
               ServerOptions options;

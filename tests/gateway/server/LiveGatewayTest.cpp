@@ -12,6 +12,7 @@
 
 #include "CachingSource.h"
 #include "ChartGif.h"
+#include "FakeLiveAddresses.h"
 #include "FakeLiveSource.h"
 #include "HttpsClient.h"
 #include "LiveJson.h"
@@ -45,15 +46,11 @@ class LiveGatewayTest : public ::testing::Test {
         // The sources as the program has them without keys: the chart source, and for US shares
         // the fallback after it; those wanting a key are never asked. Their clock is the test's
         // too, but only the cache's readings are counted.
-        LiveAddresses addresses;
-        addresses.yahoo = fake.Base();
-        addresses.cookie = fake.CookieBase();
-        addresses.nasdaq = fake.NasdaqBase();
-        addresses.finnhub = addresses.twelveData = addresses.alphaVantage = fake.Base() + "/keyed";
         LiveClocks clocks;
         clocks.steady = [this] { return At(); };
         clocks.today = [] { return testing::kFixtureLastDay; };
-        sources = std::make_unique<LiveSourceSet>(*http, addresses, SourcesSettings{}, log, clocks);
+        sources = std::make_unique<LiveSourceSet>(*http, testing::LiveAddressesOf(fake),
+                                                  SourcesSettings{}, log, clocks);
         cache = std::make_unique<CachingSource>(
             sources->Sources(), [this] { return Now(); }, rules, log);
         served = std::make_unique<ServedRoutes>();
