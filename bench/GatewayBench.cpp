@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "CachingSource.h"
+#include "FakeLiveAddresses.h"
 #include "FakeLiveSource.h"
 #include "FakeMarketSource.h"
 #include "GatewayProcess.h"
 #include "HttpsClient.h"
-#include "LiveSources.h"
+#include "LiveSourceSet.h"
 #include "LocalService.h"
 #include "PriceModel.h"
 #include "QuoteServer.h"
@@ -94,29 +95,32 @@ class PlainServed {
     std::thread thread_;
 };
 
-// The live sources behind the cache, against the fake, served on loopback.
+// The live sources as the program has them without keys (the chooser over every source), behind
+// the cache, against the fake, served on loopback.
 struct Gateway {
     explicit Gateway(testing::FakeLiveSource& fake, MonotonicClock clock)
-        : yahoo(http, {fake.Base(), fake.CookieBase()}, nullptr),
-          nasdaq(http, fake.NasdaqBase(), nullptr),
-          sources(yahoo, nasdaq),
-          cache(sources, std::move(clock)),
+        : sources(http, testing::LiveAddressesOf(fake), SourcesSettings{}, nullptr),
+          cache(sources.Sources(), std::move(clock)),
           served([this](Router& server) {
               ServerOptions options;
               options.reservedCodes = false;
               InstallRoutes(server, cache, options);
           }) {}
     HttpsClient http;
-    YahooSource yahoo;
-    NasdaqSource nasdaq;
-    FallbackSource sources;
+    LiveSourceSet sources;
     CachingSource cache;
     Served served;
 };
 
+// The requests that asked the fake for the benchmark's shares: their chart answers, the quote
+// answers (each one request, however many shares it holds), and the fallback's answers.
 int UpstreamCalls(const testing::FakeLiveSource& fake) {
-    int calls = 0;
-    for (int i = 0; i < kShares; ++i) calls += fake.Count("chart:PX" + std::to_string(i));
+    int calls = fake.Count("quote");
+    for (int i = 0; i < kShares; ++i) {
+        const std::string code = "PX" + std::to_string(i);
+        calls += fake.Count("chart:" + code) + fake.Count("info:" + code) +
+                 fake.Count("history:" + code);
+    }
     return calls;
 }
 
@@ -199,7 +203,9 @@ void BM_CachedPagesBesidePlainServer(benchmark::State& state) {
 BENCHMARK(BM_CachedPagesBesidePlainServer)->UseRealTime()->MinTime(3.0);
 
 // A hundred clients, each asking once for the same twenty shares, all at about the same time,
-// through a gateway on the real clock.
+// through the gateway's cache and the chooser over its live sources, on the real clock. Within
+// the one visit no share is yet asked for at a steady pace, so none is taken along by another's
+// lookup: each share's first lookup is its own chart answer, with its closes.
 void BM_HundredClientsTwentyShares(benchmark::State& state) {
     constexpr int kClients = 100;
     int upstream = 0;
@@ -215,8 +221,12 @@ void BM_HundredClientsTwentyShares(benchmark::State& state) {
                 httplib::Client client("127.0.0.1", gateway.served.Port());
                 client.set_keep_alive(true);
                 for (int k = 0; k < kShares; ++k) {
+                    // Priced, by the chart source the chooser asked first.
                     auto result = client.Get(PagePath((c + k) % kShares));
-                    if (!result || result->body.find("100.50") == std::string::npos) ++failed;
+                    if (!result || result->body.find("100.50") == std::string::npos ||
+                        result->get_header_value(kSourceHeader) != "Yahoo Finance") {
+                        ++failed;
+                    }
                 }
             });
         }

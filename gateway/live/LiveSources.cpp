@@ -468,23 +468,4 @@ SourceAnswer NasdaqSource::LookupWithin(const ShareSymbol& symbol, bool withHist
     return SourceAnswer::Found(std::move(quote));
 }
 
-FallbackSource::FallbackSource(QuoteSource& primary, QuoteSource& fallback, std::string country)
-    : primary_(primary), fallback_(fallback), country_(std::move(country)) {}
-
-SourceAnswer FallbackSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
-                                          Deadline deadline) {
-    SourceAnswer answer = primary_.LookupWithin(symbol, withHistory, deadline);
-    if (answer.outcome != Outcome::Failed || UpperCase(symbol.country) != country_) return answer;
-    // Without a network the fallback is no nearer; the page of the failure goes out at once.
-    if (answer.noNetwork) return answer;
-    // Cut off at the deadline, the primary's answer says no time is left even where the clock,
-    // read after it, finds a moment.
-    if (answer.outOfTime || TimeIsUp(deadline)) {
-        return SourceAnswer::Failed(answer.reason + "; no time left for the fallback", false, true);
-    }
-    SourceAnswer second = fallback_.LookupWithin(symbol, withHistory, deadline);
-    if (second.outcome == Outcome::Found) return second;
-    return SourceAnswer::Failed(answer.reason + "; " + second.reason, false, second.outOfTime);
-}
-
 }  // namespace quotelark::quoteserver

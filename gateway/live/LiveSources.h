@@ -156,19 +156,4 @@ class NasdaqSource : public QuoteSource {
     DateClock today_;
 };
 
-// The primary source, and for the countries given the fallback when the primary fails (not
-// when it knows no such share, nor when it found no network) and the deadline has not come:
-// neither by the primary's answer (out of time) nor by the clock.
-class FallbackSource : public QuoteSource {
-  public:
-    FallbackSource(QuoteSource& primary, QuoteSource& fallback, std::string country = "US");
-    SourceAnswer LookupWithin(const ShareSymbol& symbol, bool withHistory,
-                              Deadline deadline) override;
-
-  private:
-    QuoteSource& primary_;
-    QuoteSource& fallback_;
-    std::string country_;
-};
-
 }  // namespace quotelark::quoteserver

@@ -12,10 +12,11 @@
 
 #include "CachingSource.h"
 #include "ChartGif.h"
+#include "FakeLiveAddresses.h"
 #include "FakeLiveSource.h"
 #include "HttpsClient.h"
 #include "LiveJson.h"
-#include "LiveSources.h"
+#include "LiveSourceSet.h"
 #include "QuoteServer.h"
 #include "ServedRoutes.h"
 #include "charts/ChartDownload.h"
@@ -42,13 +43,16 @@ class LiveGatewayTest : public ::testing::Test {
             std::lock_guard<std::mutex> guard(logMutex);
             logLines.push_back(failure.Line());
         };
-        yahoo = std::make_unique<YahooSource>(*http, YahooAddresses{fake.Base(), fake.CookieBase()},
-                                              log, [this] { return Now(); });
-        nasdaq = std::make_unique<NasdaqSource>(*http, fake.NasdaqBase(), log,
-                                                [] { return testing::kFixtureLastDay; });
-        sources = std::make_unique<FallbackSource>(*yahoo, *nasdaq);
+        // The sources as the program has them without keys: the chart source, and for US shares
+        // the fallback after it; those wanting a key are never asked. Their clock is the test's
+        // too, but only the cache's readings are counted.
+        LiveClocks clocks;
+        clocks.steady = [this] { return At(); };
+        clocks.today = [] { return testing::kFixtureLastDay; };
+        sources = std::make_unique<LiveSourceSet>(*http, testing::LiveAddressesOf(fake),
+                                                  SourcesSettings{}, log, clocks);
         cache = std::make_unique<CachingSource>(
-            *sources, [this] { return Now(); }, rules, log);
+            sources->Sources(), [this] { return Now(); }, rules, log);
         served = std::make_unique<ServedRoutes>();
         ServerOptions options;
         options.reservedCodes = false;
@@ -58,8 +62,12 @@ class LiveGatewayTest : public ::testing::Test {
     }
     void Stop() { served.reset(); }
 
+    // The test's clock, as the cache reads it (each reading counted) and as the sources do.
     std::chrono::steady_clock::time_point Now() {
         ++clockReads;
+        return At();
+    }
+    std::chrono::steady_clock::time_point At() const {
         return std::chrono::steady_clock::time_point{} + 1000h +
                std::chrono::seconds(seconds.load());
     }
@@ -105,9 +113,7 @@ class LiveGatewayTest : public ::testing::Test {
     std::mutex logMutex;
     std::vector<std::string> logLines;
     std::unique_ptr<HttpsClient> http;
-    std::unique_ptr<YahooSource> yahoo;
-    std::unique_ptr<NasdaqSource> nasdaq;
-    std::unique_ptr<FallbackSource> sources;
+    std::unique_ptr<LiveSourceSet> sources;
     std::unique_ptr<CachingSource> cache;
     std::unique_ptr<ServedRoutes> served;
     int port = 0;
@@ -131,6 +137,7 @@ TEST_F(LiveGatewayTest, PagesCarryThePriceInTheExchangesUnit) {
     auto page = Get("/investor/quotes/quotes.asp?Symbol=GB%3AVOD");
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("GBp"), std::string::npos);
+    EXPECT_EQ(page->get_header_value(kSourceHeader), "Yahoo Finance");
     EXPECT_EQ(fake.LastChartQuery("VOD.L"), "/v8/finance/chart/VOD.L?range=1y&interval=1d");
     EXPECT_EQ(fake.Count("cookie"), 0);
 }
@@ -179,9 +186,19 @@ TEST_F(LiveGatewayTest, ARefusedCrumbIsNoCrumb) {
     EXPECT_EQ(Price("GB", "GUARD"), "(Cannot find share value)");
     EXPECT_EQ(fake.Count("chart:GUARD.L"), 1);  // no second try without a crumb
     EXPECT_EQ(fake.Count("crumb"), 1);
-    // A US share goes to the fallback then.
+    // A US share goes to the fallback then: the chart source rests after refusing us.
     EXPECT_EQ(Price("US", "GUARD"), "1217.91");
-    EXPECT_EQ(fake.Count("crumb"), 1);  // no new crumb so soon after a refusal
+    EXPECT_EQ(fake.Count("chart:GUARD"), 0);
+    // Asked meanwhile by the share search, which asks it directly, it asks for no new crumb so
+    // soon after a refusal.
+    EXPECT_EQ(sources->Yahoo().SearchWithin("guard", kNoDeadline).kind, SearchAnswer::Kind::Failed);
+    EXPECT_EQ(fake.Count("search:guard"), 1);
+    EXPECT_EQ(fake.Count("crumb"), 1);
+    // A minute on, both the rest and that pause are over.
+    seconds += 60;
+    EXPECT_EQ(Price("US", "GUARD"), "1217.91");
+    EXPECT_EQ(fake.Count("chart:GUARD"), 1);
+    EXPECT_EQ(fake.Count("crumb"), 2);
 }
 
 TEST_F(LiveGatewayTest, ABodyThatIsNotJsonIsARefusal) {
@@ -200,6 +217,9 @@ TEST_F(LiveGatewayTest, FallbackGivesPriceAndHistoryForUsShares) {
     EXPECT_EQ(fake.Count("info:FAIL"), 1);
     EXPECT_EQ(fake.Count("history:FAIL"), 1);
     EXPECT_EQ(fake.LastHistoryQuery(), "2025-12-15..2026-12-15");
+    auto page = Get("/investor/quotes/quotes.asp?Symbol=US%3AFAIL");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->get_header_value(kSourceHeader), "Nasdaq");
     // Elsewhere there is no fallback.
     EXPECT_EQ(Price("GB", "FAIL"), "(Cannot find share value)");
     EXPECT_EQ(fake.Count("info:FAIL"), 1);
@@ -401,7 +421,7 @@ TEST_F(LiveGatewayTest, NoStepFollowsOneTheDeadlineEnded) {
         reads = 0;
         deadline = std::chrono::steady_clock::now() + 1h;
 
-        const SourceAnswer answer = sources->LookupWithin({"US", "HTML"}, true, deadline);
+        const SourceAnswer answer = sources->Sources().LookupWithin({"US", "HTML"}, true, deadline);
         EXPECT_EQ(answer.outcome, Outcome::Failed) << c.step << c.sent;
         EXPECT_TRUE(answer.outOfTime) << c.step << c.sent;
         for (const std::string& step : steps) {
@@ -422,7 +442,8 @@ TEST_F(LiveGatewayTest, NoStepFollowsOneTheDeadlineEnded) {
         if (!c.sent && c.step > 1) {
             lateRead = 0;
             const int cookies = fake.Count("cookie");
-            sources->LookupWithin({"US", "HTML"}, true, std::chrono::steady_clock::now() + 1h);
+            sources->Sources().LookupWithin({"US", "HTML"}, true,
+                                            std::chrono::steady_clock::now() + 1h);
             EXPECT_EQ(fake.Count("cookie"), cookies + 1) << c.step << "\n" << Log();
         }
         std::lock_guard<std::mutex> guard(logMutex);

@@ -10,10 +10,11 @@
 
 #include "CachingSource.h"
 #include "HttpsClient.h"
-#include "LiveSources.h"
+#include "LiveSourceSet.h"
 #include "LoopbackConnection.h"
 #include "QuoteServer.h"
 #include "ServedRoutes.h"
+#include "SourceChooser.h"
 
 namespace quotelark::quoteserver {
 namespace {
@@ -32,10 +33,13 @@ TEST(LiveOfflineTest, ARefusedConnectionGivesTheFailurePageAtOnceWithoutCookieOr
         log.push_back(failure.Line());
     };
     HttpsClient http;
-    YahooSource yahoo(http, {closed, closed + "/fc"}, record);
-    NasdaqSource nasdaq(http, closed + "/nasdaq", record);
-    FallbackSource sources(yahoo, nasdaq);
-    CachingSource cache(sources, SteadyNow, {}, record);
+    LiveAddresses addresses;
+    addresses.yahoo = closed;
+    addresses.cookie = closed + "/fc";
+    addresses.nasdaq = closed + "/nasdaq";
+    addresses.finnhub = addresses.twelveData = addresses.alphaVantage = closed + "/keyed";
+    LiveSourceSet sources(http, addresses, SourcesSettings{}, record);
+    CachingSource cache(sources.Sources(), SteadyNow, {}, record);
     testing::ServedRoutes served;
     ServerOptions options;
     options.reservedCodes = false;
@@ -104,7 +108,9 @@ TEST(LiveOfflineTest, WithoutANetworkOrTimeTheFallbackIsNotTried) {
     } cases[] = {{true, false, 0}, {false, true, 0}, {false, false, 1}};
     for (const auto& c : cases) {
         FailingSource primary(c.noNetwork, c.outOfTime), fallback(false);
-        FallbackSource sources(primary, fallback);
+        // In the order of US shares without keys: the chart source, then the fallback.
+        SourceChooser sources({{SourceId::Yahoo, &primary}, {SourceId::Nasdaq, &fallback}},
+                              SourcesSettings{});
         const SourceAnswer answer = sources.Lookup({"US", "AAPL"}, false);
         EXPECT_EQ(answer.outcome, Outcome::Failed);
         EXPECT_EQ(answer.outOfTime, c.outOfTime) << c.noNetwork << c.outOfTime;
