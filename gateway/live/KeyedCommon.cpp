@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "KeyedSources.h"
-#include "LiveSources.h"
+#include "SourceRequests.h"
 #include "Text.h"
 
 namespace quotelark::quoteserver {

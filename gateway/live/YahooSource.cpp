@@ -1,11 +1,13 @@
-#include "LiveSources.h"
+#include "YahooSource.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <string_view>
+#include <utility>
+
+#include "Markets.h"
+#include "SourceRequests.h"
+#include "Text.h"
 
 namespace quotelark::quoteserver {
 
@@ -16,11 +18,6 @@ using namespace std::chrono_literals;
 constexpr auto kSessionLife = 1h;    // how long a cookie and crumb are used
 constexpr auto kRenewalPause = 60s;  // no new cookie and crumb sooner after a refusal
 constexpr std::size_t kMaxCrumbLength = 64;
-
-std::string WithoutTrailingSlash(std::string base) {
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
-}
 
 // A change with its sign, in the price's decimals; no sign for none.
 std::string SignedChange(double change, int priceHint) {
@@ -42,38 +39,7 @@ std::string ChangeText(const ChartReading& reading) {
     return SignedChange(reading.price - before->close, reading.priceHint);
 }
 
-// The failure of a lookup at this request, with what the request's answer says of the network
-// and the deadline (neither, for one that completed).
-SourceAnswer FailedRequest(const HttpAnswer& answer, std::string why) {
-    return SourceAnswer::Failed(std::move(why), answer.unreachable, answer.OutOfTime());
-}
-
-std::string DateText(std::int32_t day) {
-    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
-}
-
 }  // namespace
-
-std::string AddressForLog(const std::string& url) {
-    // The crumb, and the keys some sources take in the query.
-    std::string shown = url;
-    for (const char* name : {"crumb=", "apikey=", "token="}) {
-        for (std::size_t at = shown.find(name); at != std::string::npos;
-             at = shown.find(name, at + 1)) {
-            if (at > 0 && shown[at - 1] != '?' && shown[at - 1] != '&') continue;
-            const std::size_t start = at + std::string_view(name).size();
-            const std::size_t end = shown.find('&', start);
-            shown.replace(start, (end == std::string::npos ? shown.size() : end) - start, "...");
-        }
-    }
-    return shown;
-}
-
-// ---- the primary source
 
 YahooSource::YahooSource(HttpsClient& http, YahooAddresses addresses, FailureLog log,
                          MonotonicClock clock, WallClock wallClock)
@@ -217,25 +183,6 @@ YahooSource::Judged YahooSource::JudgeAnswer(const HttpAnswer& answer, bool usab
     const bool refused = answer.status == 401 || answer.status == 429 || notJson;
     return {refused ? Judged::Kind::Refused : Judged::Kind::Failure,
             usable ? std::string("not a success") : problem};
-}
-
-DailyHours HoursOf(const TradingPeriod& period) {
-    const std::int64_t start = FloorDiv(period.start + period.gmtOffset, 86400);
-    const std::int64_t startOfDay = period.start + period.gmtOffset - start * 86400;
-    return {startOfDay, startOfDay + (period.end - period.start)};
-}
-
-TradingPeriod PeriodOfDay(const DailyHours& hours, std::int64_t now, std::int64_t gmtOffset,
-                          const std::string& marketState) {
-    std::int64_t day = FloorDiv(now + gmtOffset, 86400);
-    const std::int64_t mondayFirst = ((day + 3) % 7 + 7) % 7;  // 1970-01-01 was a Thursday
-    if (mondayFirst >= 5) day -= mondayFirst - 4;
-    TradingPeriod period{day * 86400 + hours.start - gmtOffset, day * 86400 + hours.end - gmtOffset,
-                         gmtOffset};
-    if (!period.Known()) return {};
-    const bool runs = now >= period.start && now < period.end;
-    if (!marketState.empty() && runs != (marketState == "REGULAR")) return {};
-    return period;
 }
 
 std::optional<YahooSource::ChartSeen> YahooSource::Seen(const std::string& yahooSymbol) {
@@ -403,69 +350,6 @@ SearchAnswer YahooSource::SearchWithin(const std::string& query, Deadline deadli
     });
     if (asked.kind != Asked::Kind::Answer) return SearchAnswer::Failed(asked.reason);
     return SearchAnswer::Found(HitsOfSearch(reading));
-}
-
-// ---- the fallback
-
-NasdaqSource::NasdaqSource(HttpsClient& http, std::string base, FailureLog log, DateClock today)
-    : http_(http),
-      base_(WithoutTrailingSlash(std::move(base))),
-      log_(std::move(log)),
-      today_(std::move(today)) {}
-
-SourceAnswer NasdaqSource::LookupWithin(const ShareSymbol& symbol, bool withHistory,
-                                        Deadline deadline) {
-    const std::string code = HttpsClient::Escape(UpperCase(symbol.code));
-    const std::string name = symbol.Key();
-    auto log = [&](const std::string& url, long status, const std::string& reason) {
-        if (log_) log_({name, url, status, reason});
-    };
-
-    const std::string infoUrl = base_ + "/api/quote/" + code + "/info?assetclass=stocks";
-    const HttpAnswer info = http_.Get(infoUrl, deadline);
-    std::string problem;
-    NasdaqInfoReading reading;
-    if (!info.completed) {
-        problem = info.error;
-    } else if (info.status != 200) {
-        problem = "not a success";
-    } else if (reading = ReadNasdaqInfo(info.body); !reading.ok) {
-        problem = reading.problem;
-    }
-    if (!problem.empty()) {
-        log(infoUrl, info.status, problem);
-        return FailedRequest(info, "fallback: " + problem);
-    }
-
-    ShareQuote quote;
-    quote.price = reading.price;
-    quote.currency = "USD";
-    if (withHistory) {
-        const std::int32_t today = today_();
-        const std::chrono::year_month_day to{std::chrono::sys_days{std::chrono::days{today}}};
-        const std::chrono::year_month_day yearAgo = to - std::chrono::years{1};
-        const std::int32_t from = static_cast<std::int32_t>(
-            (yearAgo.ok()
-                 ? std::chrono::sys_days(yearAgo)
-                 : std::chrono::sys_days(yearAgo.year() / yearAgo.month() / std::chrono::last))
-                .time_since_epoch()
-                .count());
-        const std::string historyUrl = base_ + "/api/quote/" + code +
-                                       "/historical?assetclass=stocks&fromdate=" + DateText(from) +
-                                       "&todate=" + DateText(today) + "&limit=9999";
-        const HttpAnswer history = http_.Get(historyUrl, deadline);
-        NasdaqHistoryReading closes;
-        if (!history.completed) {
-            log(historyUrl, history.status, history.error);
-        } else if (history.status != 200) {
-            log(historyUrl, history.status, "not a success");
-        } else if (closes = ReadNasdaqHistory(history.body); !closes.ok) {
-            log(historyUrl, history.status, closes.problem);
-        } else {
-            quote.closes = std::move(closes.closes);
-        }
-    }
-    return SourceAnswer::Found(std::move(quote));
 }
 
 }  // namespace quotelark::quoteserver

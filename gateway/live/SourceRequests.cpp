@@ -1,0 +1,32 @@
+#include "SourceRequests.h"
+
+#include <string_view>
+#include <utility>
+
+namespace quotelark::quoteserver {
+
+std::string WithoutTrailingSlash(std::string base) {
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+SourceAnswer FailedRequest(const HttpAnswer& answer, std::string why) {
+    return SourceAnswer::Failed(std::move(why), answer.unreachable, answer.OutOfTime());
+}
+
+std::string AddressForLog(const std::string& url) {
+    // The crumb, and the keys some sources take in the query.
+    std::string shown = url;
+    for (const char* name : {"crumb=", "apikey=", "token="}) {
+        for (std::size_t at = shown.find(name); at != std::string::npos;
+             at = shown.find(name, at + 1)) {
+            if (at > 0 && shown[at - 1] != '?' && shown[at - 1] != '&') continue;
+            const std::size_t start = at + std::string_view(name).size();
+            const std::size_t end = shown.find('&', start);
+            shown.replace(start, (end == std::string::npos ? shown.size() : end) - start, "...");
+        }
+    }
+    return shown;
+}
+
+}  // namespace quotelark::quoteserver
