@@ -45,7 +45,7 @@ KeyedSource::KeyedSource(HttpsClient& http, KeyedSourceSettings settings, Failur
       log_(std::move(log)),
       pace_(settings_.pace, clock),
       closes_(std::move(clock)) {
-    settings_.base = keyed::WithoutTrailingSlash(settings_.base);
+    settings_.base = WithoutTrailingSlash(settings_.base);
 }
 
 std::optional<std::vector<DatedClose>> KeyedSource::KeptFor(const std::string& share,
@@ -65,7 +65,7 @@ std::string KeyedSource::NotAskedNow(bool withHistory, bool closesKept) {
 SourceAnswer KeyedSource::Fail(const std::string& share, const HttpAnswer& failed,
                                const std::string& url, const std::string& why, bool refused) {
     keyed::LogFailure(log_, settings_.key, share, url, failed.status, why);
-    SourceAnswer result = keyed::FailedRequest(failed, WithoutKey(why, settings_.key));
+    SourceAnswer result = FailedRequest(failed, WithoutKey(why, settings_.key));
     result.refused = refused;
     return result;
 }
@@ -89,11 +89,6 @@ std::vector<DatedClose> KeyedSource::AskCloses(const std::string& share, const s
 }
 
 namespace keyed {
-
-std::string WithoutTrailingSlash(std::string base) {
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
-}
 
 nlohmann::json ParseBody(std::string_view body) {
     return nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
@@ -160,10 +155,6 @@ std::string NotAskedBecause(const std::string& key, CallPace& pace, int most, in
         pace_text += (pace_text.empty() ? "" : ", ") + std::to_string(limits.perDay) + " a day";
     }
     return "not asked: over its pace of " + pace_text;
-}
-
-SourceAnswer FailedRequest(const HttpAnswer& answer, std::string why) {
-    return SourceAnswer::Failed(std::move(why), answer.unreachable, answer.OutOfTime());
 }
 
 void LogFailure(const FailureLog& log, const std::string& key, const std::string& subject,

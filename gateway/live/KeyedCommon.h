@@ -15,8 +15,6 @@
 
 namespace quotelark::quoteserver::keyed {
 
-std::string WithoutTrailingSlash(std::string base);
-
 // The JSON of a body; a discarded value when it is none.
 nlohmann::json ParseBody(std::string_view body);
 
@@ -39,9 +37,6 @@ std::string NotAskedBecause(const std::string& key, CallPace& pace, int calls,
 // least: how many were taken.
 std::string NotAskedBecause(const std::string& key, CallPace& pace, int most, int least,
                             const PaceLimits& limits, int& taken);
-
-// The failure of a request that did not complete: what it says of the network and the deadline.
-SourceAnswer FailedRequest(const HttpAnswer& answer, std::string why);
 
 // Logs a failed exchange with the address's key parameters hidden and the key's text removed
 // from the address and the reason.
