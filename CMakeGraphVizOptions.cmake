@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --graphviz=deps.dot build` draws the program's libraries and their edges: the tests,
 # benchmarks and outside libraries are left out of the picture.
 set(GRAPHVIZ_GRAPH_NAME "Quotelark")

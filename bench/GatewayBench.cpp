@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quote server in live mode, against a fake of the public sources on loopback: quote pages
 // served from its cache beside the same requests to the simulated server, the upstream calls
 // that a hundred clients asking for the same twenty shares cost, the upstream calls of twenty

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The load's share updates against the local quote server, beside the same requests made one
 // after the other by a minimal HTTP client: the program's own cost on top of the network.
 // Two figures are what a user feels, each measured side by side with the minimal client in the

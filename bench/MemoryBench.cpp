@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resident memory of the program showing twenty shares, beside a bare Qt program showing twenty
 // tray icons, both on the end-to-end tests' private desktop. Reported as counters (kB): right
 // after the load (resident_kB), and for the program also in its steady state (steady_kB): after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The refresh tick over a list split once at its load, against a plain split of the same list
 // (what each tick would cost if it split the entries again), and the price cut against one raw
 // search of the same page: each pair runs in one program so the ratio can be read off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a full share list (32,767 lines) and turning every line into its display form, side
 // by side with one plain read of the same file split at CRs.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From the program's start to its first live tip, against a fake of the public sources on
 // loopback: with the gateway started by the program itself, beside a gateway already running.
 // Both start a fresh program (and a fresh gateway) on the end-to-end tests' private desktop; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of the benchmarks that run the program on the end-to-end tests' private desktop: the
 // program folder is the build's own unless QUOTELARK_BIN_DIR names another.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The rule by which each folder of src/ declares its library: its sources, its public headers and
 # the libraries it links. The headers are laid out as "<folder>/<header>" in a folder of the
 # library's own in the build tree, and only that folder goes on the include path of its users:

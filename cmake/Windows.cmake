@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the Windows build adds: where its programs find their DLLs, and how its tests run when
 # the build is a cross build (under wine, through scripts/wine-run.sh).
 #

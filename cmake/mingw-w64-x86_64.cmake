@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the posix-threads flavour, which
 # gives std::thread and std::mutex). Used for the Windows SDK (scripts/windows-sdk.sh) and for
 # Quotelark's own Windows build (scripts/windows.sh).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checks of the price reader against the C library's reading of the same number.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings editor's rules over any data file and any typing. The input is the data file,
 // then a list of commands, each a byte (add, delete, edit and add back, check the triggers,
 // save) followed by what it needs: a position byte, or five box texts (each up to the first

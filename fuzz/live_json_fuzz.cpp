@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the readers of the public quote sources' JSON answers take any bytes. Each
 // input goes to every reader; a reader must return, never throw or read out of bounds.
 #include <cstddef>

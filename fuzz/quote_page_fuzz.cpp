@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A quote page from the server, and the share entry it updates. The input is the entry (up to
 // the first backslash that does not double another one, "\\" standing for one), then the page.
 // The update runs as the program runs it; the price rules are checked on what it read.

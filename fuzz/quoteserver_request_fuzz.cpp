@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Requests to the local quote server's routes: the input is what a client sends on one
 // connection (up to a few requests), read here as the HTTP server hands requests to the routes
 // (method, path and query decoded, headers), and answered by the server's own router. Only a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The refresh cycle over any entries. The input is the share list, then the list a reload
 // brings (each up to the first backslash that does not double another one, "\\" standing for
 // one), then one byte per minute tick telling what goes on around it: bit 0, a menu command

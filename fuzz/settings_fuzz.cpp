@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file "quotelark.ini": the whole input. The program reads it with Qt; here a small
 // reader of the same INI form (sections and keys matched without regard to case, the exact
 // name first) hands its values to the core, which takes the three server addresses from it and

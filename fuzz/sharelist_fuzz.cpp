@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The share list file as any editor or disk may leave it: the whole input is the file.
 // Loaded by the main form's rules and by the editor's, turned into the display form and back,
 // written and read again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the reader of the gateway's settings file takes any bytes. It must return,
 // never throw or read out of bounds, and what it gives must hold together: keys only for the
 // sources that take one and never empty, each order a list of sources without repeats, and no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An address as the settings file and a share entry make it up: the whole input. Its wire form
 // must be a valid request target that stands for the same bytes.
 #include <cstddef>

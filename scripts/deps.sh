@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Quotelark needs, when any is missing, by purpose:
 #   scripts/deps.sh run        to build the program and run it (scripts/run.sh)
 #   scripts/deps.sh test       to build and run the tests, beside run and desktops (scripts/test.sh)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes every path by which outside input reaches Quotelark, with libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer:
 #     scripts/fuzz.sh [seconds-per-target]        (default 60)

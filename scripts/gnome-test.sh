@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program on GNOME Shell with its AppIndicator extension (tests/gnome/run-gnome-rig.sh):
 # installs the desktop when it is missing, builds the program folder and starts the program
 # again and again on a headless GNOME, natively and through XWayland. Run it before every change

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole program as a user leaves it running, in real time: twenty shares refreshed every
 # minute against the simulated quote server, on a private desktop (Xvfb, a private session bus
 # and a StatusNotifierItem watcher with a host), for the hours given (8 by default). Resident

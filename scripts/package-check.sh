@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package as it would be installed: builds it (scripts/package.sh), unpacks it
 # with dpkg-deb -x into a temporary root, validates the desktop entry and the AppStream metadata
 # there, and runs one end-to-end case from the unpacked tree: the program folder cannot be

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quotelark in build/ (an existing build is reused, so nothing is built twice) and writes
 # the Debian package build/quotelark_<version>_<arch>.deb with CPack; its dependencies come from
 # dpkg-shlibdeps. lintian then checks it and fails on any error.

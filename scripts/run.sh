@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quotelark and runs it with real prices: the local quote gateway, which the program starts
 # itself, fetches them from public quote sources.
 #   scripts/run.sh              real prices. The share list and the settings are the user's own,

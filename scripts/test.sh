@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quotelark twice (a normal build, and one with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both.
 #   scripts/test.sh                      both builds, every test (as CI runs it)
@@ -10,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { sed -n '2,9s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '3,10s/^# \{0,1\}//p' "$0"; }
 builds=(normal asan)
 filter=()
 while [ $# -gt 0 ]; do

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Windows SDK that Quotelark's Windows build links against, with Debian's mingw-w64
 # (posix threads), from Debian's own source packages (apt-get source; nothing prebuilt is
 # downloaded):

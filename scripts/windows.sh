@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quotelark for 64-bit Windows on Debian (mingw-w64, cross) into build-windows/ and runs
 # its tests under wine:
 #

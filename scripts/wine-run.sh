@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Windows program under wine64 as the tests of the Windows build need it, like env(1):
 #
 #   wine-run.sh [--prefix DIR] [--dll-path DIR]... [VAR=value]... program.exe [argument]...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quotelark: share prices in the system tray. This file only wires the program together.
 #include <QApplication>
 

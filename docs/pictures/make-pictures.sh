@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's pictures of the program as a user sees it, from the real program in a real
 # tray: tray-tip.png (the icons, one tip showing), tray-menu.png (the right-click menu) and
 # chart-window.png (the chart window after Graph), into docs/pictures/.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rules of live mode that are about no one source: each answer is kept a while, requests
 // for the same share that come together share one upstream call, only a few upstream calls run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A cache's entries by key, the least recently taken dropped first once there are more than a
 // limit. An entry that a request holds, or that an upstream call is filling, is never dropped.

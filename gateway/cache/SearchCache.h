@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rules of live mode for share searches: a search source is a shared, rate-limited public
 // service, and what it finds for a name changes seldom. Each answer is kept a day, a query is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a regular trading period says about asking upstream: while it runs the price can change
 // at any moment; outside it the regular price stands until the next one begins.

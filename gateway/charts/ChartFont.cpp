@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later AND Bitstream-Vera
 // Made by make_chart_font.py from DejaVu Sans Bold; do not edit by hand.
 // Glyphs from DejaVu Sans Bold. Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved.
 // Bitstream Vera is a trademark of Bitstream, Inc. DejaVu changes are in public domain.

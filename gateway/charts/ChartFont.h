@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The font of the charts' labels: digits, '.', ',', '-', the blank and the capitals, drawn once
 // from DejaVu Sans Bold by make_chart_font.py. Each glyph is a cell kFontHeight pixels high, from

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the chart labels' font once, at development time, and writes it as a table of grey levels
 # into ChartFont.cpp, so that the gateway draws its text without a font library at run time.
 #
@@ -24,6 +25,7 @@ cell_bottom = max(font.getbbox(",")[3], font.getbbox("J")[3])
 height = cell_bottom - cap_top
 
 out = sys.stdout
+out.write("// SPDX-License-Identifier: GPL-3.0-or-later AND Bitstream-Vera\n")
 out.write("// Made by make_chart_font.py from DejaVu Sans Bold; do not edit by hand.\n")
 out.write("// Glyphs from DejaVu Sans Bold. Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved.\n"
           "// Bitstream Vera is a trademark of Bitstream, Inc. DejaVu changes are in public domain.\n"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one HTTPS client of the quote server's live mode, on libcurl: the only code that knows about
 // cookies, request headers, time limits and body limits. Safe to use from several threads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An exchange's trading hours as times of its own day, and the period they give on a day.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the keyed sources share: the steps before a request (a key, room in the pace), the
 // reading of numbers and dates their JSON gives as numbers or as text, the log without the key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Readers of the keyed sources' JSON answers: text in, plain struct out, no I/O. They take any
 // bytes at all and never throw.

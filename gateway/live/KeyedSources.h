@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sources that want a key of the user's own: each has a free tier, paced here to its
 // limits. Each takes the key as its service wants it (a header where it takes one), and none

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The markets of the primary source: which exchanges a country's share codes are looked up on,
 // and the source's symbol of a share.

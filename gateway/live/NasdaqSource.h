@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fallback for US shares: the public quote API's info and historical answers.
 #include <string>

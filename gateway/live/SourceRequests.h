@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the requests of the live sources share: the address as the log shows it, the base
 // address as it is joined to paths, and the failure of a request that did not complete.

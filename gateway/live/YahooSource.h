@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The primary source: the v8 chart answer, the v7 quote answer for many shares at once, and the
 // search answer, behind one cookie and crumb.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How quotelark-quoteserver is asked to end: by the system (signals on Linux, console control
 // events on Windows) and, when told, by its standard input closing, as when the program that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quotelark-quoteserver: a local quote server with simulated prices, for trying Quotelark out
 // and for its tests, or with --live a gateway that serves real prices from public quote sources
 // in the same pages and charts. Listens on 127.0.0.1 only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gateway's command line: its options, read from the arguments and, in live mode, the
 // environment; the usage text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text as the gateway's pages write it: escaped for HTML, times in UTC. Lengths of time are
 // written by DurationText (Text.h), for the pages and the log alike.

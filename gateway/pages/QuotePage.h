@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The quote pages the program reads, in the one shape it knows: the page marker row, then the
 // price between "<TD NOWRAP>Last" and "</B>", 39 characters after the end of the first.

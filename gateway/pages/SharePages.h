@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the quote and chart routes answer for a share. The server draws them from a source's
 // answers; a decorator may answer some shares its own way (the simulated server's reserved

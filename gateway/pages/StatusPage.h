@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gateway's status page and its JSON twin: one snapshot of the sources, the kept shares and
 // the upstream calls, written out. Nothing here asks anything; the snapshot is taken elsewhere.

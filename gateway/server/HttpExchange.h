@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One HTTP request and its answer as the routes see them, and the table of routes: the server's
 // own terms, whatever carries the bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The local server's listening socket on loopback and the loop that accepts its connections:
 // each new connection is offered to whoever serves it, and those it has no room for are told to

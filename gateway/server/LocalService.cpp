@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local server on GNU libmicrohttpd: the library reads requests and writes answers on
 // worker threads of its own, and its callbacks carry them to the routes; the connections come
 // from the listener, and the request limits' watchdog cuts off those too slow to send.

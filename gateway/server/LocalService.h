@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The server as a local service that only programs on this machine, asking it by its own
 // loopback address, can use: the Host rule, and connections that cannot hold it up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The limits on a request as it comes in: its head's sizes, and the deadline by which it must
 // have arrived whole, kept by a watchdog that cuts off the connections that miss it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Share codes that make the simulated server answer in a particular shape, for any country (the
 // simulation's own codes, which shape its answers, are in SimulatedSource.h), and the pages that

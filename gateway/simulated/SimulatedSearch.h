@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Share searches of the simulation: a small catalogue of made-up shares, one or more in each of
 // a few markets, and an index, a currency pair and a crypto pair, searched by code and name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A source's free tier as a pace of calls: so many a minute, so many a day. A call that would go
 // past either is not made, and the source is passed over until the pace has room again.

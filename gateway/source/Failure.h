@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A source's failed exchange, as one record: the log prints it, the flood limiter counts it.
 #include <functional>

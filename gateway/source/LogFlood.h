@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gateway's log while a source keeps failing: a day without network must not fill a
 // journal. One line per kind of failure (SourceFailure::Kind) is written per minute at most; the

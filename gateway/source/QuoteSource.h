@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the quote server's prices come from: the simulation, or a public quote source on the
 // internet. Pages and charts are drawn from a source's answer the same way for every source.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding a share by its name or code: what a search answers, and the rules of the text asked.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the status page shows of the choice among sources: each source's state (never its key)
 // and which source served each share.

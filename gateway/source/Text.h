@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small pieces of arithmetic and text that the sources, the simulation and the charts share.
 #include <cstdint>

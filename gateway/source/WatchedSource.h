@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A source seen from outside: its last success and its last failure, for the status page.
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a settings file is its owner's alone, by its permission bits.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every live source the gateway has, wired as the user's settings say: the chart source, the
 // fallback for US shares, the keyed sources (asked only with a key), each watched for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which source answers for a share: the sources of its country's order, one after the other,
 // within the lookup's one deadline. A source is passed over when it fails, runs out of time

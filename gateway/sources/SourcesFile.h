@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings file on disk: where it is, and reading it as ssh reads a private key: a file
 // that others may read is not used.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's keys for the sources that want one, and which sources are asked for a country's
 // shares in which order: the gateway's settings file, sources.ini, read into a value.

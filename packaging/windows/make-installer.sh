@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Windows installer Quotelark-VERSION-setup.exe from a complete program folder, with
 # makensis (Debian's nsis package).
 #   packaging/windows/make-installer.sh PROGRAM_FOLDER OUTPUT_FOLDER [VERSION]

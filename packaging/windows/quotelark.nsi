@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Quotelark installer for Windows, built by make-installer.sh with makensis.
 ;
 ; Defines given by make-installer.sh:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the local quote gateway (quotelark-quoteserver) listens unless told otherwise: the
 // program's default addresses and the gateway's default port, from one number.

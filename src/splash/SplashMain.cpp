@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quotelark-splash: the splash and About window as a short-lived process of its own, started by
 // the program. Arguments: the seconds to stay, the message line, the picture file, the web site
 // address and the process id of the program that started it. A line "again" on its standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The look shared by the borderless windows: geometry in twips, fonts, colours, the close
 // glyph and the drag rule.

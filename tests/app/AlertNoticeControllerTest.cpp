@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alert notifications through the main controller and the real share update: the memory of
 // which share is in an alert lasts as long as the list it was loaded from.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keeper of the local quote gateway, with a fake gateway and a fake transfer.
 #include <gtest/gtest.h>
 

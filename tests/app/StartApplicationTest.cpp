@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up sequence with stand-in windows.
 #include <gtest/gtest.h>
 

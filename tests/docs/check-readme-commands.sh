@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's commands, read out of its command blocks as a reader copies them: every script
 # they name is there and runnable, and CI runs the README's test command as it is written. (The
 # commands that run the program are run as written by e2e_run_script_test.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alert notifications end to end: the real program under the private desktop, whose
 // notification service records what it is sent, against the local quote server. The price
 // moves between the updates by starting the server anew on the same port, frozen (the prices

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private desktop for end-to-end tests: an X server (Xvfb), a session bus of its own, and a
 // StatusNotifierItem watcher and host living in the test process, through which the test reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's suggestions in the real program against the simulated gateway: Settings from
 // the published menu, "lar" typed into the share code box, the first suggestion chosen with the
 // keys, Save; the list file then holds the chosen code and country.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quotelark-e2e-firsticon COMMAND [ARGUMENT...]: runs a command on a private desktop (Xvfb, a
 // session bus of its own, our StatusNotifierItem watcher) and prints the seconds from its start
 // to the first tray icon with a tip, then ends it. For the README's figure of

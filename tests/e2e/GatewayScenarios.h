@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program and the local quote gateway it starts, end to end: the same cases for the build's
 // program folder and for an installed tree. The gateway's sources are a fake on loopback, or a

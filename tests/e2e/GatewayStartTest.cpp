@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program starts its own quote gateway when nothing serves its loopback address, and the
 // gateway ends with the program: the build's program folder, sources faked on loopback.
 #include "GatewayScenarios.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The harness against a small tray program of known behaviour.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed program end to end: run from a package unpacked into a folder of its own
 // (QUOTELARK_INSTALLED_ROOT, holding usr/), by a user who cannot write the program folder, as
 // a user of the installed package would. scripts/package-check.sh runs it.

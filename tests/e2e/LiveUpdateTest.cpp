@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live prices end to end: the real program, against the quote server in live mode, against a
 // fake of the public sources on loopback. The tips show the fixtures' prices.
 #include <gtest/gtest.h>

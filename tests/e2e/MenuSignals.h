@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Listens, as a panel does, to the signals of the published menus and labels: a panel that
 // keeps a menu it has read learns from ItemsPropertiesUpdated that entries changed (say, became

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in for the desktop's notification service (org.freedesktop.Notifications) on the
 // private session bus of an end-to-end test. It shows nothing; it records every notification

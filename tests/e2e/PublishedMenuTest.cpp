@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icons as a panel that draws items itself reads them over the bus: each icon's published
 // menu (com.canonical.dbusmenu) and its label (XAyatanaLabel), with the real program under the
 // private desktop, whose watcher has a host, so the program publishes its own items.

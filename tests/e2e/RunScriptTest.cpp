@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scripts/run.sh as a user meets it: the script starts the gateway and the program on a private
 // desktop, says once when the live sources cannot be reached, and says what it found when a
 // server already listens on its port. It runs the build's programs (a private copy of the

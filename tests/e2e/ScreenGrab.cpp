@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a picture of the whole screen of the display named by DISPLAY as a PNG file.
 #include <QGuiApplication>
 #include <QPixmap>

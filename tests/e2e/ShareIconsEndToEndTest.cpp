@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's first look at the program: one icon per share in the order of the share list, each
 // telling its share's state; a right click draws the menu on the screen at the pointer, and
 // Exit picked from it takes every icon away and ends the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our own org.kde.StatusNotifierWatcher for the private session bus of an end-to-end test.
 // It keeps the registered items in registration order and drops an item as soon as its bus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icons, their pop-up menu and Exit end to end: the real program under the private
 // desktop. The quote server is not started, so every update fails fast and the load ends soon.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The published tray keeps its icons with a watcher that drops them: the tray itself, in this
 // process, on the private desktop's bus beside the session's own watcher. Only the watcher's
 // list is read (no call to an item), so the one thread serves both ends.

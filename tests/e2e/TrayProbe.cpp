@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small tray program for testing the harness itself: one icon per argument, each with the
 // argument as its tip and a solid red picture; a context request opens a menu whose last item,
 // "Exit", removes every icon and ends the program.

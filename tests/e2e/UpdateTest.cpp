@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The share update end to end: the real program under the private desktop, against the local
 // quote server with frozen prices.
 #include <gtest/gtest.h>

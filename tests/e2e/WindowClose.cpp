@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quotelark-e2e-wmclose WINDOW: asks an X window to close as a window manager does on Alt+F4 or
 // a panel's close (a WM_DELETE_WINDOW message of the WM_PROTOCOLS kind); the desktop of the
 // end-to-end tests has no window manager of its own.

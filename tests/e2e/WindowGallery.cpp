@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows every window of the program with sample data on a real X display and saves a picture
 // of each into the folder given as the first argument, so a person can look at them:
 // chart.png, viewer.png, chart-month.png, chart-quarter.png, chart-year.png (the chart window and

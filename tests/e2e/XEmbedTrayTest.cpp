@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on an X desktop whose tray is an XEmbed one (trayer) and whose bus has no
 // StatusNotifierItem watcher: Qt's own tray icons sit in the tray, one per share; a right click
 // on one draws the program's menu at the pointer, and a left click on Exit ends the program.

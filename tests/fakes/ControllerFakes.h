@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for what the main controller drives besides the platform: the share update and
 // the windows it opens. Each records its calls and can run a test's code while it is "busy".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A gateway that starts as the test says: it records each start, and what listens is a flag.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A share search that answers when the test says so. Every question is kept with its answer,
 // also those a real search would have ended, so that a stale answer can be given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A status display that keeps one status picture, as the tray icons do, and records what each
 // tip change showed.

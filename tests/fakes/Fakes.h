@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for the platform in unit tests: each records what the program asked of it and
 // answers as the test sets it up.

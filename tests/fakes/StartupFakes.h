@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stand-ins for the windows start-up shows: each records its showing in a shared log and runs
 // an optional action while it is "open".

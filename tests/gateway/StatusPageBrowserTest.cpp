@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status page in a real browser: the gateway program in live mode against a fake of the
 // public sources on loopback, after the sources have answered, failed and said not found; headless
 // Chromium loads the page (no script needed) and its document is read back. Also the program's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program on GNOME Shell, headless: Debian's gnome-shell as a Wayland compositor on its
 # headless backend (software rendering, XWayland on demand), with Debian's AppIndicator extension
 # as the tray, a private session bus and a private system bus (no login manager on it, which GNOME

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a build into a temporary prefix (cmake --install) and checks the layout, the links,
 # the paths written into the desktop entry and the user unit, the icon sizes, and validates the
 # desktop entry and the AppStream metadata.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiles: sharelist declares its edges to common and platform.
 #include "common/Flag.h"
 #include "platform/FileSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiles: the server's headers, and what they include, bring in no HTTP library; the routes
 // speak the gateway's own requests and answers (libmicrohttpd stays inside LocalService.cpp).
 #include "HttpExchange.h"

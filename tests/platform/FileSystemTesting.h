@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The files tests' fixture, shared by the portable tests and each system's own.
 #include <gtest/gtest.h>

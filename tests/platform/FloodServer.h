@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A server on 127.0.0.1 that answers one request with a head and then sends body bytes as fast
 // as the connection takes them, up to a total, or until the client goes. It runs on a thread of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Collects what the program writes to Qt's log while it is alive.
 #include <QString>

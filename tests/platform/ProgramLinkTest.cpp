@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A helper process's link to its program: the requests, one a line, and the program's end.
 #include "platform/qt/ProgramLink.h"
 

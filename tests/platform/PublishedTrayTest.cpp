@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The published menu and item objects on their own, without a bus: what they answer, what they
 // report to the program and when.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes: icon, caption, text and the OK button.
 #include <gtest/gtest.h>
 

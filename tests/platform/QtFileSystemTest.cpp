@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file system on a temporary folder: exact bytes, the one-step replace, private folders.
 #include <gtest/gtest.h>
 

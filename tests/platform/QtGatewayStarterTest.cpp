@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the local quote gateway with QProcess: the build's own gateway, on loopback ports.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance lock, on every system: a lock held by a living process blocks, a lock
 // whose process has ended does not. The place is a lock file on Unix, a mutex name on Windows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the data file lies: beside the program, or in the user's folder.
 #include <gtest/gtest.h>
 

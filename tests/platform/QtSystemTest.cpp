@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small system classes: locale, settings file, shell, ticker, clock, process.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/QtTrayHost.h"
 #include "platform/qt/SystemTrayIcons.h"
 

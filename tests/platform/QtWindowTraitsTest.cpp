@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which desktops let the program place its windows, and where a drag is the system's move.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WinINet's connection flags as the program reads them; the decision is the same on every
 // system, so it is tested everywhere.
 #include "platform/qt/windows/WinInetConnection.h"

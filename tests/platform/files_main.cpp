@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message box tests need a QApplication for the whole run. It is made on the offscreen
 // platform unless told otherwise, so that even listing the tests needs no display.
 #include <gtest/gtest.h>

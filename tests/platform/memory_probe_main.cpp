@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bounded-memory tests, and the probe they run as a child process: started with
 // "--fetch <address>", it makes one request through the program's transfer, with the program's
 // time limit and body cap, lets a second pass, and prints how many bytes came back and the most

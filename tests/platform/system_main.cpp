@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system class tests need an application object (event loop, locale, settings).
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray host's tests need a QApplication (the pop-up menu is a widget). They run on the
 // offscreen platform, also when the test list is read without the test's environment.
 #include <gtest/gtest.h>

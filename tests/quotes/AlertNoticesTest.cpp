@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alert notifications through the share update: one notification each time a share's update
 // ends on an alert picture that its last complete update did not end on.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line rules of the data file and the two text forms of an entry.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A share entry as a value: the line as the file holds it, its fields by name, its minutes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data file through the file system: loading, writing, and what the user is told.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A share list saved by a Unix text editor (LF line ends), through the whole load: every share
 // gets its icon and its update, and the modem-only write-back keeps every share, with CR LF.
 #include <gtest/gtest.h>

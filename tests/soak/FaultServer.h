@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A quote server on 127.0.0.1 that answers at random, from a seed: good quote pages and charts,
 // and the faults a hostile or broken server shows. It runs in a child process of its own, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program for hundreds of updates, as a user leaves it running: the real program on
 // the end-to-end tests' private desktop, against the simulated quote server (prices that move,
 // so the icons change pictures and tips), with its minute run fast. Its resident memory, open

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The share update, with the program's own transfer, against a server that answers at random
 // with faults: resets mid-body, truncated bodies, garbage, 500s, redirect loops, redirects to
 // file:, slow answers and oversized answers. No crash; open files end where they started and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in for the keyed quote services on one loopback port, in the shapes their answers
 // have: Finnhub under /finnhub (/api/v1/quote, /api/v1/stock/candle; key in X-Finnhub-Token),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fake of the public sources as the addresses of every live source: the chart source, its
 // cookie and the fallback at the fake; the sources wanting a key at the fake too, where nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in for the public quote sources on a loopback port: the primary source's v8 chart
 // answers and its cookie and crumb addresses, and the fallback's info and historical answers,

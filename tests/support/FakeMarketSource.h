@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An in-process quote source with the US market's regular trading period, for the gateway's
 // cache: each symbol answers at once with a price and the regular period (09:30 to 16:00 New

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gateway program as a child of a test, on any system: a pipe on its standard input, its
 // port read from the first line of its output, its exit awaited. The system's processes are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gateway program run by a test or a benchmark: its standard input held open as long as it
 // runs, the port read from its first line of output, ended with SIGTERM. Its standard error goes

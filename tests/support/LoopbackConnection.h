@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A raw TCP connection to a port on 127.0.0.1, for tests that speak HTTP by hand, and a port on
 // which nothing listens. The system's sockets are reached here only; one implementation per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scripted HTTP server on 127.0.0.1 for transfer tests. It runs on the test's own thread:
 // the transfer's wait lets its events run. Each request's raw request line is recorded, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gateway's routes served on a free loopback port by a thread of their own, for the tests
 // that ask them over real sockets: install the routes on Server(), Start, ask Port(); the

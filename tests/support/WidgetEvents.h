@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Mouse events sent straight to a widget, as the window system would deliver them.
 #include <QtTest/qtestspontaneevent.h>

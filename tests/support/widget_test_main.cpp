@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test programs with windows: a QApplication on the offscreen platform around GoogleTest.
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quotelark-rig-look: finds things on screenshots of the Wayland rig.
 //   box IMAGE X Y W H   the bounding box of the pixels in the region that differ from the
 //                       region's commonest colour (its background)

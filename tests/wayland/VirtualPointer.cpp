@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quotelark-rig-pointer: a pointer for a headless wlroots compositor, through the virtual-pointer
 // protocol. Arguments: the output's width and height, then steps run in order on one pointer:
 //   move X Y       the pointer to X, Y (absolute, in the output's pixels)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program on a real Wayland desktop, headless: sway (with XWayland) on its headless backend,
 # a private session bus, waybar with its tray module as the panel, our own virtual pointer,
 # wtype for keys and grim for screenshots. In both modes, Qt on Wayland itself and Qt through

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for the public quote sources on a loopback port, for the Windows end-to-end test:
 the primary source's v8 chart answer, its v7 quote answer for many symbols and its cookie and
 crumb addresses, in the shapes the real ones have (those of tests/support/FakeLiveSource.h).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows program end to end under wine, on wine's desktop (explorer's shell: a taskbar with
 # the notification area), in a fresh wine prefix:
 #   tests/windows/run-e2e.sh PROGRAM_FOLDER [WORK_FOLDER] [--screenshots DIR]

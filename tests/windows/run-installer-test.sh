@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer under wine, on wine's desktop, in a fresh wine prefix:
 #   tests/windows/run-installer-test.sh INSTALLER PROGRAM_FOLDER [WORK_FOLDER]
 # INSTALLER is Quotelark-VERSION-setup.exe, PROGRAM_FOLDER the folder it was made from.

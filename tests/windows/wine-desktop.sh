@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # A Windows desktop for the tests, under wine: a fresh wine prefix of its own, a private X
 # server (Xvfb) and wine's own shell on it (explorer's desktop "shell": a taskbar with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the program's pictures from their drawings:
 //   quotelark-iconbuilder icon <drawing.svg> <out.ico>
 //       an icon file with the drawing at 16, 22, 32 and 48 pixels;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end on POSIX: SIGINT and SIGTERM, blocked in every thread, are taken by a waiting thread;
 // standard input's end is turned into a SIGTERM of the process's own.
 #include "ProgramEnd.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end on Windows: the console's control events (Ctrl+C, Ctrl+Break, its window closed, the
 // session ending) and standard input's end. The events come on a thread of the system's; the
 // process is ended when the handler of a close returns, so that one waits for the server's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listener on POSIX sockets: a pipe wakes the accepting loop's poll when it is to stop.
 #include "Listener.h"
 

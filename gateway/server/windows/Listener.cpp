@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listener on Winsock: WSAPoll waits for connections and for a loopback socket pair of its
 // own, on which Stop sends a byte to wake it. Windows sends no SIGPIPE, and a port in use is
 // refused to a second listener by SO_EXCLUSIVEADDRUSE.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cache's rules over a simulated market: trading hours with injected clocks, a closed
 // market's price, the bound on kept shares, the counted calls and the status they give; a
 // request that waits for a free upstream call.

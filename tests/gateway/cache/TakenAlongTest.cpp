@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cache over the live sources, against their fakes on loopback, with injected clocks: the
 // shares asked for every minute whose prices fall due together are asked in one request where
 // a source answers several at once, at the same prices as one by one; a share missing from

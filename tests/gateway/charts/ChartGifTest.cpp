@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The charts' periods and the marks along their time axis.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one HTTPS client: which failures mean no network, a lookup's deadline over a request's
 // own time limit, what each request carries.
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyed sources against a fake of their services on loopback, in their answers' shapes:
 // the price and closes read, each failure as the chooser needs to tell it (refused, not a
 // price, unknown), the key where its service wants it and in no log line, the pace kept.

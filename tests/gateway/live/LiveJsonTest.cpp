@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers of the public sources' answers: pure functions of the text.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The markets of the primary source: every country's default exchange, the suffixes kept, and
 // the symbols of indices, currency pairs and crypto pairs.
 #include <gtest/gtest.h>

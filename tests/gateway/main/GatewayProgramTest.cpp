@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gateway program itself with the user's settings file, against loopback fakes: the chart
 // source refusing everything, Twelve Data answering. What it says on standard error and in its
 // pages holds no key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gateway program ends with its standard input when told: the program that starts it holds a
 // pipe there, so the gateway ends with it on every system.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gateway's command line: each list of arguments gives its options or the text of what is
 // wrong; the environment counts in live mode only, and the flags win over it.
 #include <gtest/gtest.h>

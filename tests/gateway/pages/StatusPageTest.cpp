@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status page and /status.json, written from snapshots made by hand: what the page escapes,
 // and the JSON's shape in each mode.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gateway with the user's keys, through the real routes on loopback: when the chart source
 // refuses everything, a share's quote page carries the next source's price within the one
 // lookup, and no key is in any log line or page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gateway's live mode against a fake of the public sources on loopback: its pages, charts,
 // cache and failure rules, through the routes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gateway without a network: failures found without one answered at once, without the
 // steps that could not help.
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gateway as a local service, over real loopback sockets: the Host rule, the methods, no
 // CORS headers, the size limits, and clients that send slowly.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <httplib.h>

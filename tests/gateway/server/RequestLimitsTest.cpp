@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sizes of a request's head against the limits: which status refuses it, if any.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gateway's share search through GET /search: the live search against a fake of the public
 // search answer on loopback (kept a day, limited a minute), and the simulated search.
 #include <gtest/gtest.h>

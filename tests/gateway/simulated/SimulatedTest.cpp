@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated prices, their history and texts, and the simulated catalogue of shares.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the gateway's libraries share: a failure as a record and the limiter of repeated ones in
 // the log; floor division, capitals and the price text; the rules of a search query.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chooser among sources over scripted sources and an injected clock: each country's order,
 // what passes a source over and what ends the lookup, the rests after refusals, the deadline.
 #include <gtest/gtest.h>

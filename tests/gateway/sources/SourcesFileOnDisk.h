@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A settings file of the test's own on disk, written with the permission bits asked for.
 #include <gtest/gtest.h>

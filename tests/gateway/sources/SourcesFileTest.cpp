@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file on disk: where it is looked for and how it is read (unix/: a file others
 // can read is not used).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file read into its value: keys, orders by country, and each bad line reported
 // with its number and skipped while the rest is read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The GNOME desktop test's eyes and hands, for the test rig only: on the session bus, at
  * org.gnome.Shell /org/quotelark/Rig, it tells what the top bar shows (the buttons of the
  * status area, each with its icons and texts, as placed on the screen) and what the open menu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection state on Linux, from the network interfaces the kernel lists.
 #include "platform/qt/QtConnectionState.h"
 

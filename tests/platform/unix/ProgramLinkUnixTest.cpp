@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On Unix the helper's program is its parent, and its requests come on the standard input.
 #include <gtest/gtest.h>
 #include <unistd.h>

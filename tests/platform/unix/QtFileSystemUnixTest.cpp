@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files on Unix: permissions, links, the file size limit and the runtime folder.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

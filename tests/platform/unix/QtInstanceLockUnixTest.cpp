@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance lock as a lock file: where it lies, what a crash leaves behind.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

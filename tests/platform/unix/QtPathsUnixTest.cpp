@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the data file lies on Unix: folder permissions, the runtime folder.
 #include <gtest/gtest.h>
 #include <unistd.h>

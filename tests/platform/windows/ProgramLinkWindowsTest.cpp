@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On Windows the helper watches its program through a handle on the program's process, and
 // reads the program's requests from the pipe on its standard input.
 #include <gtest/gtest.h>

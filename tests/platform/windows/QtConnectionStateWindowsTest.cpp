@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection state on Windows: WinINet's answer, read afresh and reduced to its two bits.
 #include <gtest/gtest.h>
 #include <windows.h>

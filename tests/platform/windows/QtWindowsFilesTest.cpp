@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instance lock and the temp folder on Windows.
 #include <gtest/gtest.h>
 #include <windows.h>

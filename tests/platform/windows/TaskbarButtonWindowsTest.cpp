@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's windows are owned by its hidden main window on Windows: no shell gives an owned
 // window a taskbar button. Needs Qt's windows platform (native windows); on the offscreen
 // platform there is nothing to own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Looks at the Windows desktop the tests run on, from inside it: the notification area's icons
  * (their place on the screen and their tips, read from the tips' tooltip windows in the shell's
  * own process) and the top-level windows (class, title, place, owner process).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One tray icon's menu published as com.canonical.dbusmenu, the menu protocol that panels which
 // draw menus themselves read (KDE Plasma, GNOME's AppIndicator extension, waybar, XFCE).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One tray icon published as an org.kde.StatusNotifierItem: the item that desktops of the
 // freedesktop family (KDE Plasma, GNOME's AppIndicator extension, waybar, XFCE) show in their

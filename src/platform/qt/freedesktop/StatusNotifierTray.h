@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tray published on the session bus: one StatusNotifierItem and one menu per icon, each
 // icon on a bus connection of its own (the connection ending is how a desktop learns that the

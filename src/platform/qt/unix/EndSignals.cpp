@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end signals on Unix: the handler only writes a byte to a pipe, which the event loop reads.
 #include "platform/qt/EndSignals.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's private folders on Unix: made and checked through the folder's own handle.
 #include <fcntl.h>
 #include <sys/stat.h>

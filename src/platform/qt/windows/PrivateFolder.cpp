@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's private folders on Windows. The temp folder GetTempPathW names is the user's own
 // (under the user's profile, closed to other users by its access list), so a folder made there
 // is private once it is known to be a real folder and not a link or junction to elsewhere.

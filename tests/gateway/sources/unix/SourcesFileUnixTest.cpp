@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings file others can read is not used: the permission bits say so on Unix (on Windows
 // the profile folder's access list shields the file).
 #include <gtest/gtest.h>
