@@ -112,6 +112,7 @@ SourceAnswer CachingSource::LookupWithin(const ShareSymbol& symbol, bool withHis
     std::unique_lock<std::mutex> lock(mutex_);
     const std::string key = symbol.Key();
     Entry& entry = entries_.Take(key);
+    if (!entry.wanted) entry.symbol = symbol;  // a new entry
     struct Release {
         Entry& entry;
         ~Release() { --entry.users; }  // under the lock: every path below returns holding it
@@ -144,14 +145,12 @@ SourceAnswer CachingSource::LookupWithin(const ShareSymbol& symbol, bool withHis
         std::vector<Entry*> along;
         std::vector<ShareSymbol> alongSymbols;
         if (!askHistory) {
-            entries_.ForEach([&](const std::string& other, Entry& candidate) {
+            entries_.ForEach([&](const std::string&, Entry& candidate) {
                 if (along.size() >= rules_.maxAlong || &candidate == &entry) return;
                 if (!TakenAlong(candidate, now)) return;
-                const std::size_t colon = other.find(':');
-                if (colon == std::string::npos) return;
                 candidate.fetching = true;  // neither dropped nor asked twice meanwhile
                 along.push_back(&candidate);
-                alongSymbols.push_back({other.substr(0, colon), other.substr(colon + 1)});
+                alongSymbols.push_back(candidate.symbol);
             });
         }
         ++inFlight_;

@@ -98,6 +98,7 @@ class CachingSource : public QuoteSource {
     using Time = std::chrono::steady_clock::time_point;
     using Answer = std::shared_ptr<const SourceAnswer>;
     struct Entry {
+        ShareSymbol symbol;     // the share, as its first request named it
         bool fetching = false;  // an upstream call for the share is under way
         int users = 0;          // requests holding the entry; it is not dropped while any do
         bool asked = false;
