@@ -38,6 +38,11 @@ std::string OriginText(const QuoteOrigin& origin, std::int64_t now) {
     return text;
 }
 
+// The second line of a tip that names no price: which share it is about ("LARK: ...").
+std::string Naming(std::string_view code, std::string_view tip) {
+    return code.empty() ? std::string() : std::string(code) + ": " + std::string(tip);
+}
+
 }  // namespace
 
 std::string AgeText(std::int64_t seconds) {
@@ -63,8 +68,7 @@ TrayTexts ShownTexts(const ShareStatus& status, std::string_view listedCode, std
     }
     if (label.empty()) {
         texts.label = std::string();
-        texts.subtitle =
-            listedCode.empty() ? std::string() : std::string(listedCode) + ": " + texts.tip;
+        texts.subtitle = Naming(listedCode, texts.tip);
         return texts;
     }
     std::string subtitle;
@@ -102,8 +106,7 @@ void TrayIcons::AddTrayIcon(int index) {
     record.cbSize = TrayIconRecord::kRecordSize;
     host_.AddIcon(index, record.hIcon, record.Tip());
     host_.SetLabel(index, "");
-    const std::string& code = codes_[static_cast<std::size_t>(index)];
-    host_.SetSubtitle(index, code.empty() ? std::string() : code + ": " + kWaitingTip);
+    host_.SetSubtitle(index, Naming(codes_[static_cast<std::size_t>(index)], kWaitingTip));
 }
 
 void TrayIcons::SetShareCode(int index, std::string code) {
