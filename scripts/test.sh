@@ -45,8 +45,15 @@ run_suite() {
     # Without a filter, no test at all is a failure: the build left them out.
     local none=error
     [ ${#filter[@]} -eq 0 ] || none=ignore
-    (cd "$dir" && ctest --output-on-failure --no-tests="$none" -j"$jobs" --timeout 600 "${filter[@]}")
+    local status=0
+    (cd "$dir" && ctest --output-on-failure --no-tests="$none" -j"$jobs" --timeout 600 "${filter[@]}") ||
+        status=$?
     echo "test.sh: the tests of $dir took $((SECONDS - start)) s"
+    if [ "$status" -ne 0 ]; then
+        echo "test.sh: what the failed tests of $dir printed:"
+        scripts/failed-output.sh "$dir"
+        return "$status"
+    fi
 }
 
 # ---- read-only folder tests as an unprivileged user ------------------------------------------

@@ -145,6 +145,10 @@ if [ "$run_tests" = 1 ]; then
     step=$SECONDS
     status=0
     (cd "$build" && ctest -j"$jobs" --output-on-failure) || status=$?
+    if [ "$status" -ne 0 ]; then
+        say "what the failed tests printed:"
+        scripts/failed-output.sh "$build"
+    fi
     # The tests' wine server and its programs are not left running.
     WINEPREFIX="$build/wine" wineserver -k 2>/dev/null || true
     say "tests ran ($((SECONDS - step)) s)"
