@@ -33,7 +33,7 @@ if(CMAKE_CROSSCOMPILING)
     # Each build its own wine prefix, made and checked by the launcher on first use.
     set(QUOTELARK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "The wine prefix the tests run in")
     set(QUOTELARK_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh
-        --prefix ${QUOTELARK_WINE_PREFIX})
+        --prefix ${QUOTELARK_WINE_PREFIX} --again-if-lost)
     foreach(dir IN LISTS QUOTELARK_WINDOWS_DLL_DIRS)
         list(APPEND QUOTELARK_TEST_LAUNCHER --dll-path ${dir})
     endforeach()

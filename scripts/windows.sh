@@ -145,6 +145,9 @@ if [ "$run_tests" = 1 ]; then
     step=$SECONDS
     status=0
     (cd "$build" && ctest -j"$jobs" --output-on-failure) || status=$?
+    # The launcher runs a test program once more when wine lost it as it started: how often.
+    lost=$(grep -c 'wine lost it as it started' "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+    [ "${lost:-0}" -eq 0 ] || say "wine lost $lost test program(s) as they started; each ran once more"
     if [ "$status" -ne 0 ]; then
         say "what the failed tests printed:"
         scripts/failed-output.sh "$build"

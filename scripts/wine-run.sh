@@ -2,12 +2,18 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Windows program under wine64 as the tests of the Windows build need it, like env(1):
 #
-#   wine-run.sh [--prefix DIR] [--dll-path DIR]... [VAR=value]... program.exe [argument]...
+#   wine-run.sh [--prefix DIR] [--dll-path DIR]... [--again-if-lost] [VAR=value]... program.exe [argument]...
 #
 # --prefix     the wine prefix (default: $QUOTELARK_WINEPREFIX, else ~/.cache/quotelark/wine);
 #              made on first use and checked, made once more when it came out incomplete
 # --dll-path   a folder of DLLs the program loads (Qt's, the compiler's runtime), put on the
 #              program's PATH
+# --again-if-lost  for test programs, which always print on standard output before they test
+#              anything: when one ends in failure having printed nothing there, wine lost it
+#              while it started (seen about once in ten runs of the Windows suite: the process
+#              ends at once, silent or with wine's "wine client error" line); it is said on
+#              standard error and the program is run once more. A failure after the first
+#              line is the program's own, and stands.
 # VAR=value    set for the program; a value that is an absolute path of this machine is given
 #              as the same file seen from Windows (Z:/...)
 #
@@ -19,8 +25,13 @@ set -euo pipefail
 
 prefix="${QUOTELARK_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/quotelark/wine}"
 dll_dirs=()
+again_if_lost=0
 while [ $# -gt 0 ]; do
     case "$1" in
+    --again-if-lost)
+        again_if_lost=1
+        shift
+        ;;
     --prefix)
         prefix=$2
         shift 2
@@ -157,4 +168,15 @@ server_running() {
         "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     fi
 ) 9>"$prefix.lock"
-exec "$wine" "$@"
+[ "$again_if_lost" = 1 ] || exec "$wine" "$@"
+
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+for attempt in 1 2; do
+    status=0
+    "$wine" "$@" | tee "$out" || status=${PIPESTATUS[0]}
+    [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ "$attempt" = 1 ] || break
+    echo "wine-run.sh: $(basename "$1") ended with status $status before it printed anything:" \
+        "wine lost it as it started; running it once more" >&2
+done
+exit "$status"

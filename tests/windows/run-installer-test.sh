@@ -118,7 +118,7 @@ uninstalled() { ! reg_key_exists "$1\\$uninstall_key" && [ ! -e "$2/Uninstall.ex
 
 # --- 1. per user ---------------------------------------------------------------------------
 win "$installer" /S >>"$work/wine.log" 2>&1
-check "the silent installer ends with 0" test $? -eq 0
+check "the silent installer ends with 0" ended_with 0 $?
 check "every program file is installed in %LOCALAPPDATA%\\Programs\\Quotelark" all_installed "$per_user"
 check "the Apps & features entry is the user's, complete" uninstall_entry_sound HKCU "$per_user" CurrentUser
 check "no entry for the machine" key_absent "HKLM\\$uninstall_key"
@@ -153,9 +153,9 @@ program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 # While it runs, neither a second install nor the uninstaller touches its files: a silent run
 # ends with 2. (The uninstaller runs in place with _?=, so that its exit code is its own.)
 win "$installer" /S >>"$work/wine.log" 2>&1
-check "a silent install over the running program ends with 2" test $? -eq 2
+check "a silent install over the running program ends with 2" ended_with 2 $?
 win "$per_user/Uninstall.exe" /CurrentUser /S "_?=$(windows_path "$per_user")" >>"$work/wine.log" 2>&1
-check "a silent uninstall of the running program ends with 2" test $? -eq 2
+check "a silent uninstall of the running program ends with 2" ended_with 2 $?
 check "... and leaves every file" all_installed "$per_user"
 check "... and the entry" reg_key_exists "HKCU\\$uninstall_key"
 check "the program still runs" kill -0 "$program_pid"
@@ -170,7 +170,7 @@ if ! program_ended; then
 fi
 if wait_until 60 program_ended; then
     wait "$program_pid"
-    check "Exit ends the installed program with 0" test $? -eq 0
+    check "Exit ends the installed program with 0" ended_with 0 $?
 else
     check "Exit ends the installed program" false
     win taskkill /F /IM quotelark.exe >>"$work/wine.log" 2>&1
@@ -198,7 +198,7 @@ check "the share list in the user's data folder stays" test -f "$data/quotelark.
 
 # --- 3. for all users, started at sign-in --------------------------------------------------
 win "$installer" /S /AllUsers /AUTOSTART >>"$work/wine.log" 2>&1
-check "the silent all-users installer ends with 0" test $? -eq 0
+check "the silent all-users installer ends with 0" ended_with 0 $?
 check "every program file is installed in Program Files\\Quotelark" all_installed "$all_users"
 check "the Apps & features entry is the machine's, complete" uninstall_entry_sound HKLM "$all_users" AllUsers
 check "the Start menu entry is everybody's" test -f "$all_start_menu"

@@ -38,6 +38,14 @@ check() {
     fi
 }
 
+# For a check of a run's exit code: true when it is the expected one, else says which it was.
+ended_with() {
+    [ "$2" -eq "$1" ] || {
+        echo "  it ended with $2"
+        return 1
+    }
+}
+
 summary() {
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
