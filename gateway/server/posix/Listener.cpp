@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The listener on POSIX sockets: a pipe wakes the accepting loop's poll when it is to stop.
 #include "Listener.h"
+#include "ListenerSockets.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,34 +11,56 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <thread>
-#include <vector>
 
 namespace quotelark::quoteserver {
 
-namespace {
+namespace sockets {
 
-using Clock = std::chrono::steady_clock;
+std::optional<std::vector<bool>> WaitToRead(const std::vector<SocketHandle>& sockets,
+                                            int waitMilliseconds) {
+    std::vector<pollfd> polled;
+    for (SocketHandle socket : sockets) polled.push_back({static_cast<int>(socket), POLLIN, 0});
+    if (::poll(polled.data(), polled.size(), waitMilliseconds) < 0 && errno != EINTR) return {};
+    std::vector<bool> ready;
+    for (const pollfd& entry : polled) ready.push_back(entry.revents != 0);
+    return ready;
+}
 
-// A connection that was told to come back later and is waiting for its client to close.
-struct TurnedAway {
-    int fd;
-    Clock::time_point until;
-};
+std::optional<Offered> AcceptNext(SocketHandle listener, const Listener::Offer& offer) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    const int fd = ::accept4(static_cast<int>(listener), reinterpret_cast<sockaddr*>(&address),
+                             &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return {};
+    }
+    const auto socket = static_cast<SocketHandle>(fd);
+    return Offered{socket, offer(socket, reinterpret_cast<sockaddr*>(&address), length)};
+}
 
-// Reads and drops what a turned-away client sent; true when it has closed its side.
-bool Drained(int fd) {
+void SendLast(SocketHandle socket, const std::string& text) {
+    const int fd = static_cast<int>(socket);
+    [[maybe_unused]] const ssize_t sent =
+        ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_WR);
+}
+
+bool Drained(SocketHandle socket) {
     char scratch[4096];
     for (;;) {
-        const ssize_t got = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+        const ssize_t got = ::recv(static_cast<int>(socket), scratch, sizeof scratch, MSG_DONTWAIT);
         if (got > 0) continue;
         return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     }
 }
 
-}  // namespace
+void Close(SocketHandle socket) { ::close(static_cast<int>(socket)); }
+
+}  // namespace sockets
 
 void CutOff(SocketHandle socket) { ::shutdown(static_cast<int>(socket), SHUT_RDWR); }
 
@@ -98,67 +121,9 @@ int Listener::Bind(const std::string& host, int port) {
 bool Listener::Ready() const { return system_->listener >= 0 && system_->wake[0] >= 0; }
 
 void Listener::AcceptUntilStopped(const Offer& offer, const TurnAway& turnAway) {
-    System& system = *system_;
-    std::vector<TurnedAway> turnedAway;
-    for (;;) {
-        std::vector<pollfd> polled{{system.wake[0], POLLIN, 0}, {system.listener, POLLIN, 0}};
-        auto until = Clock::time_point::max();
-        for (const TurnedAway& away : turnedAway) {
-            polled.push_back({away.fd, POLLIN, 0});
-            until = std::min(until, away.until);
-        }
-        int wait = -1;
-        if (until != Clock::time_point::max()) {
-            wait = static_cast<int>(std::max<long long>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())
-                           .count() +
-                       1));
-        }
-        if ((::poll(polled.data(), polled.size(), wait) < 0 && errno != EINTR) ||
-            polled[0].revents != 0) {  // Stop
-            break;
-        }
-        const auto now = Clock::now();
-        for (std::size_t i = turnedAway.size(); i-- > 0;) {
-            bool done = now >= turnedAway[i].until;
-            if (!done && polled[2 + i].revents != 0) done = Drained(turnedAway[i].fd);
-            if (!done) continue;
-            ::close(turnedAway[i].fd);
-            turnedAway.erase(turnedAway.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        if (polled[1].revents == 0) continue;
-        for (;;) {
-            sockaddr_storage address{};
-            socklen_t length = sizeof address;
-            const int fd = ::accept4(system.listener, reinterpret_cast<sockaddr*>(&address),
-                                     &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) {
-                // Out of descriptors or memory: the waiting connection stays queued, and the
-                // loop pauses rather than wake at once for it again and again.
-                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                break;
-            }
-            if (offer(static_cast<SocketHandle>(fd), reinterpret_cast<sockaddr*>(&address),
-                      length)) {
-                continue;
-            }
-            if (turnedAway.size() < turnAway.most) {
-                // The answer fits a new socket's buffer; the client's request, if it has sent
-                // one, is read and dropped until it closes, so that it is not reset before it
-                // has read the answer.
-                [[maybe_unused]] const ssize_t sent =
-                    ::send(fd, turnAway.answer.data(), turnAway.answer.size(),
-                           MSG_NOSIGNAL | MSG_DONTWAIT);
-                ::shutdown(fd, SHUT_WR);
-                turnedAway.push_back({fd, Clock::now() + turnAway.linger});
-            } else {
-                ::close(fd);
-            }
-        }
-    }
-    for (const TurnedAway& away : turnedAway) ::close(away.fd);
-    system.CloseListener();
+    sockets::AcceptUntilWoken(static_cast<SocketHandle>(system_->listener),
+                              static_cast<SocketHandle>(system_->wake[0]), offer, turnAway);
+    system_->CloseListener();
 }
 
 void Listener::Stop() {

@@ -7,16 +7,13 @@
 #include <ws2tcpip.h>
 
 #include "Listener.h"
+#include "ListenerSockets.h"
 
-#include <algorithm>
 #include <thread>
-#include <vector>
 
 namespace quotelark::quoteserver {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Winsock, started once for the whole process and left running.
 bool WinsockStarted() {
@@ -83,24 +80,58 @@ bool SocketPair(SOCKET& reading, SOCKET& writing) {
     return made;
 }
 
-// A connection that was told to come back later and is waiting for its client to close.
-struct TurnedAway {
-    SOCKET socket;
-    Clock::time_point until;
-};
+}  // namespace
 
-// Reads and drops what a turned-away client sent (the socket is non-blocking); true when it has
-// closed its side.
-bool Drained(SOCKET socket) {
+namespace sockets {
+
+std::optional<std::vector<bool>> WaitToRead(const std::vector<SocketHandle>& sockets,
+                                            int waitMilliseconds) {
+    std::vector<WSAPOLLFD> polled;
+    for (SocketHandle socket : sockets)
+        polled.push_back({static_cast<SOCKET>(socket), POLLRDNORM, 0});
+    if (::WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), waitMilliseconds) ==
+        SOCKET_ERROR) {
+        return {};
+    }
+    std::vector<bool> ready;
+    for (const WSAPOLLFD& entry : polled) ready.push_back(entry.revents != 0);
+    return ready;
+}
+
+std::optional<Offered> AcceptNext(SocketHandle listener, const Listener::Offer& offer) {
+    sockaddr_storage address{};
+    int length = sizeof address;
+    // An accepted socket is non-blocking and not inherited, as the listener is.
+    const SOCKET socket =
+        ::accept(static_cast<SOCKET>(listener), reinterpret_cast<sockaddr*>(&address), &length);
+    if (socket == INVALID_SOCKET) {
+        const int error = ::WSAGetLastError();
+        if (error == WSAEMFILE || error == WSAENOBUFS)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return {};
+    }
+    const auto handle = static_cast<SocketHandle>(socket);
+    return Offered{handle, offer(handle, reinterpret_cast<sockaddr*>(&address),
+                                 static_cast<std::size_t>(length))};
+}
+
+void SendLast(SocketHandle socket, const std::string& text) {
+    ::send(static_cast<SOCKET>(socket), text.data(), static_cast<int>(text.size()), 0);
+    ::shutdown(static_cast<SOCKET>(socket), SD_SEND);
+}
+
+bool Drained(SocketHandle socket) {
     char scratch[4096];
     for (;;) {
-        const int got = ::recv(socket, scratch, sizeof scratch, 0);
+        const int got = ::recv(static_cast<SOCKET>(socket), scratch, sizeof scratch, 0);
         if (got > 0) continue;
         return got == 0 || ::WSAGetLastError() != WSAEWOULDBLOCK;
     }
 }
 
-}  // namespace
+void Close(SocketHandle socket) { ::closesocket(static_cast<SOCKET>(socket)); }
+
+}  // namespace sockets
 
 void CutOff(SocketHandle socket) { ::shutdown(static_cast<SOCKET>(socket), SD_BOTH); }
 
@@ -160,68 +191,9 @@ bool Listener::Ready() const {
 }
 
 void Listener::AcceptUntilStopped(const Offer& offer, const TurnAway& turnAway) {
-    System& system = *system_;
-    std::vector<TurnedAway> turnedAway;
-    for (;;) {
-        std::vector<WSAPOLLFD> polled{{system.wakeReading, POLLRDNORM, 0},
-                                      {system.listener, POLLRDNORM, 0}};
-        auto until = Clock::time_point::max();
-        for (const TurnedAway& away : turnedAway) {
-            polled.push_back({away.socket, POLLRDNORM, 0});
-            until = std::min(until, away.until);
-        }
-        int wait = -1;
-        if (until != Clock::time_point::max()) {
-            wait = static_cast<int>(std::max<long long>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())
-                           .count() +
-                       1));
-        }
-        if (::WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), wait) == SOCKET_ERROR ||
-            polled[0].revents != 0) {  // Stop
-            break;
-        }
-        const auto now = Clock::now();
-        for (std::size_t i = turnedAway.size(); i-- > 0;) {
-            bool done = now >= turnedAway[i].until;
-            if (!done && polled[2 + i].revents != 0) done = Drained(turnedAway[i].socket);
-            if (!done) continue;
-            Close(turnedAway[i].socket);
-            turnedAway.erase(turnedAway.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        if (polled[1].revents == 0) continue;
-        for (;;) {
-            sockaddr_storage address{};
-            int length = sizeof address;
-            // An accepted socket is non-blocking and not inherited, as the listener is.
-            SOCKET socket =
-                ::accept(system.listener, reinterpret_cast<sockaddr*>(&address), &length);
-            if (socket == INVALID_SOCKET) {
-                // Out of sockets or memory: the waiting connection stays queued, and the loop
-                // pauses rather than wake at once for it again and again.
-                const int error = ::WSAGetLastError();
-                if (error == WSAEMFILE || error == WSAENOBUFS)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                break;
-            }
-            if (offer(static_cast<SocketHandle>(socket), reinterpret_cast<sockaddr*>(&address),
-                      static_cast<std::size_t>(length))) {
-                continue;
-            }
-            if (turnedAway.size() < turnAway.most) {
-                // The answer fits a new socket's buffer; the client's request, if it has sent
-                // one, is read and dropped until it closes, so that it is not reset before it
-                // has read the answer.
-                ::send(socket, turnAway.answer.data(), static_cast<int>(turnAway.answer.size()), 0);
-                ::shutdown(socket, SD_SEND);
-                turnedAway.push_back({socket, Clock::now() + turnAway.linger});
-            } else {
-                Close(socket);
-            }
-        }
-    }
-    for (TurnedAway& away : turnedAway) Close(away.socket);
-    Close(system.listener);
+    sockets::AcceptUntilWoken(static_cast<SocketHandle>(system_->listener),
+                              static_cast<SocketHandle>(system_->wakeReading), offer, turnAway);
+    Close(system_->listener);
 }
 
 void Listener::Stop() {

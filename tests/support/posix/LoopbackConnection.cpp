@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LoopbackConnection.h"
-
+// The loopback connection's sockets on POSIX: a send to a closed peer raises no SIGPIPE.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace quotelark::testing {
+#include "LoopbackSockets.h"
+
+namespace quotelark::testing::sockets {
 
 namespace {
+
+int Fd(Socket socket) { return static_cast<int>(socket); }
 
 sockaddr_in Loopback(int port) {
     sockaddr_in address{};
@@ -21,76 +24,43 @@ sockaddr_in Loopback(int port) {
 
 }  // namespace
 
-LoopbackConnection::LoopbackConnection(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    socket_ = static_cast<std::uintptr_t>(fd);
+Socket Open() { return static_cast<Socket>(::socket(AF_INET, SOCK_STREAM, 0)); }
+
+bool Valid(Socket socket) { return Fd(socket) >= 0; }
+
+void Close(Socket socket) {
+    if (Valid(socket)) ::close(Fd(socket));
+}
+
+bool Connect(Socket socket, int port) {
     sockaddr_in address = Loopback(port);
-    connected_ =
-        fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    return ::connect(Fd(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
-LoopbackConnection::~LoopbackConnection() { ::close(static_cast<int>(socket_)); }
-
-bool LoopbackConnection::Send(const std::string& text) {
-    return ::send(static_cast<int>(socket_), text.data(), text.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(text.size());
-}
-
-std::string LoopbackConnection::ReadAll(std::chrono::milliseconds wait) {
-    const int fd = static_cast<int>(socket_);
-    std::string all;
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd entry{fd, POLLIN, 0};
-        if (::poll(&entry, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got <= 0) {
-            closed_ = true;
-            break;
-        }
-        all.append(buffer, static_cast<std::size_t>(got));
-    }
-    return all;
-}
-
-bool LoopbackConnection::ClosedByServer() {
-    const int fd = static_cast<int>(socket_);
-    pollfd entry{fd, POLLIN, 0};
-    if (::poll(&entry, 1, 0) <= 0) return false;
-    char byte;
-    return ::recv(fd, &byte, 1, MSG_PEEK) == 0;
-}
-
-int ClosedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+int BindLoopback(Socket socket) {
     sockaddr_in address = Loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
+    if (::bind(Fd(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(Fd(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
     return ntohs(address.sin_port);
 }
 
-FullLoopbackListener::FullLoopbackListener() {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    listener_ = static_cast<std::uintptr_t>(listener);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    ready_ = listener >= 0 &&
-             ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-             ::listen(listener, 0) == 0 &&
-             ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    port_ = ntohs(address.sin_port);
-    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
-    filler_ = static_cast<std::uintptr_t>(filler);
-    ready_ = ready_ && filler >= 0 &&
-             ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+bool Listen(Socket socket, int backlog) { return ::listen(Fd(socket), backlog) == 0; }
+
+bool SendAll(Socket socket, const std::string& text) {
+    return ::send(Fd(socket), text.data(), text.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(text.size());
 }
 
-FullLoopbackListener::~FullLoopbackListener() {
-    ::close(static_cast<int>(filler_));
-    ::close(static_cast<int>(listener_));
+bool Readable(Socket socket, std::chrono::milliseconds wait) {
+    pollfd entry{Fd(socket), POLLIN, 0};
+    return ::poll(&entry, 1, static_cast<int>(wait.count())) > 0;
 }
 
-}  // namespace quotelark::testing
+std::ptrdiff_t Receive(Socket socket, char* buffer, std::size_t size, bool peek) {
+    return ::recv(Fd(socket), buffer, size, peek ? MSG_PEEK : 0);
+}
+
+}  // namespace quotelark::testing::sockets

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The loopback connection's sockets on Winsock, started once for the whole test program.
 #define NOMINMAX
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include "LoopbackConnection.h"
+#include "LoopbackSockets.h"
 
-namespace quotelark::testing {
+namespace quotelark::testing::sockets {
 
 namespace {
 
-// Winsock, started once for the whole test program.
 void StartWinsock() {
     static const bool started = [] {
         WSADATA data;
@@ -17,6 +17,8 @@ void StartWinsock() {
     }();
     (void)started;
 }
+
+SOCKET Winsock(Socket socket) { return static_cast<SOCKET>(socket); }
 
 sockaddr_in Loopback(int port) {
     sockaddr_in address{};
@@ -28,83 +30,46 @@ sockaddr_in Loopback(int port) {
 
 }  // namespace
 
-LoopbackConnection::LoopbackConnection(int port) {
+Socket Open() {
     StartWinsock();
-    const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    socket_ = static_cast<std::uintptr_t>(socket);
+    return static_cast<Socket>(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+}
+
+bool Valid(Socket socket) { return Winsock(socket) != INVALID_SOCKET; }
+
+void Close(Socket socket) {
+    if (Valid(socket)) ::closesocket(Winsock(socket));
+}
+
+bool Connect(Socket socket, int port) {
     sockaddr_in address = Loopback(port);
-    connected_ = socket != INVALID_SOCKET &&
-                 ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    return ::connect(Winsock(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
-LoopbackConnection::~LoopbackConnection() {
-    if (static_cast<SOCKET>(socket_) != INVALID_SOCKET) ::closesocket(static_cast<SOCKET>(socket_));
-}
-
-bool LoopbackConnection::Send(const std::string& text) {
-    return ::send(static_cast<SOCKET>(socket_), text.data(), static_cast<int>(text.size()), 0) ==
-           static_cast<int>(text.size());
-}
-
-std::string LoopbackConnection::ReadAll(std::chrono::milliseconds wait) {
-    const SOCKET socket = static_cast<SOCKET>(socket_);
-    std::string all;
-    const auto until = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < until) {
-        WSAPOLLFD entry{socket, POLLRDNORM, 0};
-        if (::WSAPoll(&entry, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const int got = ::recv(socket, buffer, sizeof buffer, 0);
-        if (got <= 0) {
-            closed_ = true;
-            break;
-        }
-        all.append(buffer, static_cast<std::size_t>(got));
-    }
-    return all;
-}
-
-bool LoopbackConnection::ClosedByServer() {
-    const SOCKET socket = static_cast<SOCKET>(socket_);
-    WSAPOLLFD entry{socket, POLLRDNORM, 0};
-    if (::WSAPoll(&entry, 1, 0) <= 0) return false;
-    char byte;
-    return ::recv(socket, &byte, 1, MSG_PEEK) == 0;
-}
-
-int ClosedLoopbackPort() {
-    StartWinsock();
-    const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+int BindLoopback(Socket socket) {
     sockaddr_in address = Loopback(0);
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
     int length = sizeof address;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::closesocket(socket);
+    if (::bind(Winsock(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(Winsock(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
     return ntohs(address.sin_port);
 }
 
-FullLoopbackListener::FullLoopbackListener() {
-    StartWinsock();
-    const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    listener_ = static_cast<std::uintptr_t>(listener);
-    sockaddr_in address = Loopback(0);
-    int length = sizeof address;
-    ready_ = listener != INVALID_SOCKET &&
-             ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-             ::listen(listener, 0) == 0 &&
-             ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    port_ = ntohs(address.sin_port);
-    const SOCKET filler = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    filler_ = static_cast<std::uintptr_t>(filler);
-    ready_ = ready_ && filler != INVALID_SOCKET &&
-             ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+bool Listen(Socket socket, int backlog) { return ::listen(Winsock(socket), backlog) == 0; }
+
+bool SendAll(Socket socket, const std::string& text) {
+    return ::send(Winsock(socket), text.data(), static_cast<int>(text.size()), 0) ==
+           static_cast<int>(text.size());
 }
 
-FullLoopbackListener::~FullLoopbackListener() {
-    for (std::uintptr_t socket : {filler_, listener_}) {
-        if (static_cast<SOCKET>(socket) != INVALID_SOCKET)
-            ::closesocket(static_cast<SOCKET>(socket));
-    }
+bool Readable(Socket socket, std::chrono::milliseconds wait) {
+    WSAPOLLFD entry{Winsock(socket), POLLRDNORM, 0};
+    return ::WSAPoll(&entry, 1, static_cast<INT>(wait.count())) > 0;
 }
 
-}  // namespace quotelark::testing
+std::ptrdiff_t Receive(Socket socket, char* buffer, std::size_t size, bool peek) {
+    return ::recv(Winsock(socket), buffer, static_cast<int>(size), peek ? MSG_PEEK : 0);
+}
+
+}  // namespace quotelark::testing::sockets
