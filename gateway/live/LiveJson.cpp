@@ -33,11 +33,11 @@ Json Parse(std::string_view text) {
     return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 
-// Whether the body was no JSON at all, a reading's kind NotJson then.
+// Whether the body was no JSON at all, a reading's kind NotJson then (where it has kinds).
 template <typename Reading>
 bool NotJson(const Json& json, Reading& reading) {
     if (!json.is_discarded()) return false;
-    reading.kind = Reading::Kind::NotJson;
+    if constexpr (requires { reading.kind; }) reading.kind = Reading::Kind::NotJson;
     reading.problem = "the answer is not JSON";
     return true;
 }
@@ -277,10 +277,7 @@ BatchQuoteReading ReadBatchQuoteAnswer(std::string_view text) {
 NasdaqInfoReading ReadNasdaqInfo(std::string_view text) {
     NasdaqInfoReading reading;
     const Json json = Parse(text);
-    if (json.is_discarded()) {
-        reading.problem = "the answer is not JSON";
-        return reading;
-    }
+    if (NotJson(json, reading)) return reading;
     const Json& last = Member(Member(Member(json, "data"), "primaryData"), "lastSalePrice");
     if (!last.is_string()) {
         reading.problem = "no lastSalePrice in the answer";
@@ -299,10 +296,7 @@ NasdaqInfoReading ReadNasdaqInfo(std::string_view text) {
 NasdaqHistoryReading ReadNasdaqHistory(std::string_view text) {
     NasdaqHistoryReading reading;
     const Json json = Parse(text);
-    if (json.is_discarded()) {
-        reading.problem = "the answer is not JSON";
-        return reading;
-    }
+    if (NotJson(json, reading)) return reading;
     const Json& rows = Member(Member(Member(json, "data"), "tradesTable"), "rows");
     if (!rows.is_array()) {
         reading.problem = "no trades table in the answer";

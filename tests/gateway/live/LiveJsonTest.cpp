@@ -103,7 +103,9 @@ TEST(LiveJsonTest, FallbackAnswers) {
     EXPECT_EQ(info.price, "1217.91");
     EXPECT_FALSE(ReadNasdaqInfo(R"({"data":null,"status":{"rCode":400}})").ok);
     EXPECT_FALSE(ReadNasdaqInfo(R"({"data":{"primaryData":{"lastSalePrice":"N/A"}}})").ok);
-    EXPECT_FALSE(ReadNasdaqInfo("<html>").ok);
+    const NasdaqInfoReading page = ReadNasdaqInfo("<html>");
+    EXPECT_FALSE(page.ok);
+    EXPECT_EQ(page.problem, "the answer is not JSON");
 
     const NasdaqHistoryReading history = ReadNasdaqHistory(
         R"({"data":{"tradesTable":{"rows":[{"date":"12/15/2026","close":"$102.00"},)"
@@ -113,6 +115,9 @@ TEST(LiveJsonTest, FallbackAnswers) {
     EXPECT_EQ(history.closes,
               (std::vector<DatedClose>{{20797, 99.25}, {20801, 1101.5}, {20802, 102.0}}));
     EXPECT_FALSE(ReadNasdaqHistory(R"({"data":{"tradesTable":null}})").ok);
+    const NasdaqHistoryReading historyPage = ReadNasdaqHistory("<html>");
+    EXPECT_FALSE(historyPage.ok);
+    EXPECT_EQ(historyPage.problem, "the answer is not JSON");
 }
 
 TEST(SearchJsonTest, TheAnswerReadsQuotesInOrderWithTheirLongOrShortName) {
