@@ -4,8 +4,6 @@
 // as the connection takes them, up to a total, or until the client goes. It runs on a thread of
 // its own with plain blocking sockets: its own buffers stay small and it never waits for the
 // client's event loop.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "posix/BlockingSockets.h"
+
 namespace quotelark::testing {
 
 class FloodServer {
@@ -22,15 +22,7 @@ class FloodServer {
     enum class Framing { NoLength, Chunked, FalseLength };
 
     FloodServer(Framing framing, std::int64_t totalBytes) : framing_(framing), total_(totalBytes) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = ListenOnLoopback(4, port_);
         thread_ = std::thread([this] { Serve(); });
     }
     ~FloodServer() {
@@ -68,25 +60,14 @@ class FloodServer {
                 break;
         }
         head += "\r\n";
-        if (Send(client, head)) {
+        if (SendAll(client, head)) {
             const std::string block(64 * 1024, 'x');
             std::string chunk = block;
             if (framing_ == Framing::Chunked) chunk = "10000\r\n" + block + "\r\n";
-            while (sent_ < total_ && Send(client, chunk))
+            while (sent_ < total_ && SendAll(client, chunk))
                 sent_ += static_cast<std::int64_t>(block.size());
         }
         ::close(client);
-    }
-
-    static bool Send(int socket, const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put =
-                ::send(socket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (put <= 0) return false;
-            done += static_cast<std::size_t>(put);
-        }
-        return true;
     }
 
     Framing framing_;

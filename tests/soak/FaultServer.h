@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "posix/BlockingSockets.h"
+
 namespace quotelark::soak {
 
 enum class Fault {
@@ -40,15 +42,7 @@ class FaultServer {
     // Bodies past this are oversized: the transfer under test has this cap.
     FaultServer(std::uint32_t seed, std::int64_t bodyCap, std::chrono::milliseconds slowest)
         : random_(seed), cap_(bodyCap), slowest_(slowest) {
-        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener, 64);
-        socklen_t length = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const int listener = testing::ListenOnLoopback(64, port_);
         child_ = ::fork();
         if (child_ == 0) {
             ::signal(SIGPIPE, SIG_IGN);
@@ -135,54 +129,58 @@ class FaultServer {
         const std::string good = GoodBody(target, draw);
         switch (fault) {
             case Fault::Good:
-                return Send(client, Whole(good));
+                return testing::SendAll(client, Whole(good));
             case Fault::ResetMidBody: {
-                Send(client, Head("200 OK", "Content-Length: " +
-                                                std::to_string(good.size() + 5000) + "\r\n") +
-                                 good);
+                testing::SendAll(
+                    client, Head("200 OK",
+                                 "Content-Length: " + std::to_string(good.size() + 5000) + "\r\n") +
+                                good);
                 linger abrupt{1, 0};  // closing now sends a reset
                 ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
                 return false;
             }
             case Fault::TruncatedBody:
-                Send(client,
-                     Head("200 OK", "Content-Length: " + std::to_string(good.size()) + "\r\n") +
-                         good.substr(0, good.size() / 2));
+                testing::SendAll(
+                    client,
+                    Head("200 OK", "Content-Length: " + std::to_string(good.size()) + "\r\n") +
+                        good.substr(0, good.size() / 2));
                 return false;
             case Fault::Garbage: {
                 std::string junk(64 + draw % 2000, '\0');
                 std::mt19937_64 bytes(draw);
                 for (char& c : junk) c = static_cast<char>(bytes());
-                Send(client, junk);
+                testing::SendAll(client, junk);
                 return false;
             }
             case Fault::ServerError:
-                return Send(client,
-                            Whole("<html>Internal error</html>", "500 Internal Server Error"));
+                return testing::SendAll(
+                    client, Whole("<html>Internal error</html>", "500 Internal Server Error"));
             case Fault::RedirectLoop:
-                return Send(client, Whole("moved", "302 Found", "Location: " + target + "\r\n"));
+                return testing::SendAll(
+                    client, Whole("moved", "302 Found", "Location: " + target + "\r\n"));
             case Fault::RedirectToFile:
-                return Send(client,
-                            Whole("moved", "302 Found", "Location: file:///etc/passwd\r\n"));
+                return testing::SendAll(
+                    client, Whole("moved", "302 Found", "Location: file:///etc/passwd\r\n"));
             case Fault::Slow: {
                 // Some slow answers come within the time limit, some after it.
                 const auto wait = std::chrono::milliseconds(draw % (slowest_.count() + 1));
-                Send(client,
-                     Head("200 OK", "Content-Length: " + std::to_string(good.size()) + "\r\n"));
+                testing::SendAll(
+                    client,
+                    Head("200 OK", "Content-Length: " + std::to_string(good.size()) + "\r\n"));
                 std::this_thread::sleep_for(wait);
-                return Send(client, good);
+                return testing::SendAll(client, good);
             }
             case Fault::OversizedUnannounced:
-                Send(client, Head("200 OK", "Connection: close\r\n"));
+                testing::SendAll(client, Head("200 OK", "Connection: close\r\n"));
                 Flood(client, false);
                 return false;
             case Fault::OversizedAnnounced:
-                Send(client,
-                     Head("200 OK", "Content-Length: " + std::to_string(cap_ * 4) + "\r\n"));
+                testing::SendAll(
+                    client, Head("200 OK", "Content-Length: " + std::to_string(cap_ * 4) + "\r\n"));
                 Flood(client, false);
                 return false;
             case Fault::OversizedChunked:
-                Send(client, Head("200 OK", "Transfer-Encoding: chunked\r\n"));
+                testing::SendAll(client, Head("200 OK", "Transfer-Encoding: chunked\r\n"));
                 Flood(client, true);
                 return false;
         }
@@ -195,19 +193,8 @@ class FaultServer {
         const std::string chunk = chunked ? "4000\r\n" + block + "\r\n" : block;
         for (std::int64_t sent = 0; sent < cap_ * 4;
              sent += static_cast<std::int64_t>(block.size())) {
-            if (!Send(client, chunk)) return;
+            if (!testing::SendAll(client, chunk)) return;
         }
-    }
-
-    static bool Send(int socket, const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put =
-                ::send(socket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (put <= 0) return false;
-            done += static_cast<std::size_t>(put);
-        }
-        return true;
     }
 
     std::mutex mutex_;
