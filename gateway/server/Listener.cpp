@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <thread>
 
 #include "ListenerSockets.h"
 
@@ -34,6 +35,7 @@ int WaitFor(const std::vector<TurnedAway>& turnedAway) {
 
 void AcceptUntilWoken(SocketHandle listener, SocketHandle wake, const Listener::Offer& offer,
                       const TurnAway& turnAway) {
+    using Outcome = Accepted::Outcome;
     std::vector<TurnedAway> turnedAway;
     for (;;) {
         std::vector<SocketHandle> watched{wake, listener};
@@ -49,15 +51,23 @@ void AcceptUntilWoken(SocketHandle listener, SocketHandle wake, const Listener::
             turnedAway.erase(turnedAway.begin() + static_cast<std::ptrdiff_t>(i));
         }
         if (!(*ready)[1]) continue;
-        while (const std::optional<Offered> offered = AcceptNext(listener, offer)) {
-            if (offered->taken) continue;
+        for (;;) {
+            const Accepted accepted = AcceptNext(listener, offer);
+            if (accepted.outcome == Outcome::OutOfResources) {
+                // The loop pauses rather than wake at once for the waiting connection again and
+                // again.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                break;
+            }
+            if (accepted.outcome == Outcome::NoneWaiting) break;
+            if (accepted.outcome == Outcome::Taken) continue;
             if (turnedAway.size() < turnAway.most) {
                 // The client's request, if it has sent one, is read and dropped until it closes,
                 // so that it is not reset before it has read the answer.
-                SendLast(offered->socket, turnAway.answer);
-                turnedAway.push_back({offered->socket, Clock::now() + turnAway.linger});
+                SendLast(accepted.socket, turnAway.answer);
+                turnedAway.push_back({accepted.socket, Clock::now() + turnAway.linger});
             } else {
-                Close(offered->socket);
+                Close(accepted.socket);
             }
         }
     }

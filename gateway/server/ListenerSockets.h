@@ -17,17 +17,21 @@ namespace quotelark::quoteserver::sockets {
 std::optional<std::vector<bool>> WaitToRead(const std::vector<SocketHandle>& sockets,
                                             int waitMilliseconds);
 
-// A connection just accepted, and whether the offer took it.
-struct Offered {
-    SocketHandle socket;
-    bool taken;
+// What came of accepting the next connection waiting on a listening socket.
+struct Accepted {
+    enum class Outcome {
+        Taken,           // the offer took the connection
+        NotTaken,        // the offer had no room for it: socket is the caller's
+        NoneWaiting,     // there was no connection to accept
+        OutOfResources,  // the system is out of sockets or memory; the connection stays queued
+    };
+    Outcome outcome;
+    SocketHandle socket = 0;
 };
 
 // Accepts the next connection waiting on the listening socket, non-blocking and not inherited by
-// child processes, and offers it with its peer's address; nullopt when none is waiting. When
-// the system is out of sockets or memory the waiting connection stays queued, and this pauses
-// first so that the loop does not wake at once for it again and again.
-std::optional<Offered> AcceptNext(SocketHandle listener, const Listener::Offer& offer);
+// child processes, and offers it with its peer's address.
+Accepted AcceptNext(SocketHandle listener, const Listener::Offer& offer);
 
 // Sends the text, which fits a new socket's buffer, without waiting, and ends the sending side.
 void SendLast(SocketHandle socket, const std::string& text);

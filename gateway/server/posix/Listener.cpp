@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 namespace quotelark::quoteserver {
 
@@ -28,18 +27,19 @@ std::optional<std::vector<bool>> WaitToRead(const std::vector<SocketHandle>& soc
     return ready;
 }
 
-std::optional<Offered> AcceptNext(SocketHandle listener, const Listener::Offer& offer) {
+Accepted AcceptNext(SocketHandle listener, const Listener::Offer& offer) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     const int fd = ::accept4(static_cast<int>(listener), reinterpret_cast<sockaddr*>(&address),
                              &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return {};
+        const bool exhausted =
+            errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+        return {exhausted ? Accepted::Outcome::OutOfResources : Accepted::Outcome::NoneWaiting};
     }
     const auto socket = static_cast<SocketHandle>(fd);
-    return Offered{socket, offer(socket, reinterpret_cast<sockaddr*>(&address), length)};
+    const bool taken = offer(socket, reinterpret_cast<sockaddr*>(&address), length);
+    return {taken ? Accepted::Outcome::Taken : Accepted::Outcome::NotTaken, socket};
 }
 
 void SendLast(SocketHandle socket, const std::string& text) {

@@ -9,8 +9,6 @@
 #include "Listener.h"
 #include "ListenerSockets.h"
 
-#include <thread>
-
 namespace quotelark::quoteserver {
 
 namespace {
@@ -98,7 +96,7 @@ std::optional<std::vector<bool>> WaitToRead(const std::vector<SocketHandle>& soc
     return ready;
 }
 
-std::optional<Offered> AcceptNext(SocketHandle listener, const Listener::Offer& offer) {
+Accepted AcceptNext(SocketHandle listener, const Listener::Offer& offer) {
     sockaddr_storage address{};
     int length = sizeof address;
     // An accepted socket is non-blocking and not inherited, as the listener is.
@@ -106,13 +104,13 @@ std::optional<Offered> AcceptNext(SocketHandle listener, const Listener::Offer& 
         ::accept(static_cast<SOCKET>(listener), reinterpret_cast<sockaddr*>(&address), &length);
     if (socket == INVALID_SOCKET) {
         const int error = ::WSAGetLastError();
-        if (error == WSAEMFILE || error == WSAENOBUFS)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return {};
+        const bool exhausted = error == WSAEMFILE || error == WSAENOBUFS;
+        return {exhausted ? Accepted::Outcome::OutOfResources : Accepted::Outcome::NoneWaiting};
     }
     const auto handle = static_cast<SocketHandle>(socket);
-    return Offered{handle, offer(handle, reinterpret_cast<sockaddr*>(&address),
-                                 static_cast<std::size_t>(length))};
+    const bool taken =
+        offer(handle, reinterpret_cast<sockaddr*>(&address), static_cast<std::size_t>(length));
+    return {taken ? Accepted::Outcome::Taken : Accepted::Outcome::NotTaken, handle};
 }
 
 void SendLast(SocketHandle socket, const std::string& text) {
