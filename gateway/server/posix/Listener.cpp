@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The listener on POSIX sockets: a pipe wakes the accepting loop's poll when it is to stop.
+// The listener on POSIX sockets, and the calls on sockets that the accepting loop makes: a pipe
+// wakes the loop's poll when it is to stop.
 #include "Listener.h"
 #include "ListenerSockets.h"
 

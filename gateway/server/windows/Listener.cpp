@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The listener on Winsock: WSAPoll waits for connections and for a loopback socket pair of its
-// own, on which Stop sends a byte to wake it. Windows sends no SIGPIPE, and a port in use is
-// refused to a second listener by SO_EXCLUSIVEADDRUSE.
+// The listener on Winsock, and the calls on sockets that the accepting loop makes: WSAPoll waits
+// for connections and for a loopback socket pair of its own, on which Stop sends a byte to wake it.
+// Windows sends no SIGPIPE, and a port in use is refused to a second listener by
+// SO_EXCLUSIVEADDRUSE.
 #define NOMINMAX
 #include <winsock2.h>
 #include <ws2tcpip.h>
