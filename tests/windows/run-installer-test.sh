@@ -67,8 +67,8 @@ none_left() {
 }
 
 # "name type data" of a value, from wine's reg query.
-reg_value() { win reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n'; }
-reg_key_exists() { win reg query "$1" >/dev/null 2>&1; }
+reg_value() { win_query reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n'; }
+reg_key_exists() { win_query reg query "$1" >/dev/null 2>&1; }
 key_absent() { ! reg_key_exists "$1"; }
 reg_is() {  # KEY NAME TYPE DATA
     local got

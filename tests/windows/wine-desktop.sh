@@ -65,7 +65,26 @@ wait_until() {
 
 win() { "$WINE64" "$@"; }
 
-probe() { win "$desktop_work/deskprobe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+# A query of the desktop or the prefix (deskprobe, reg query), which changes nothing: when wine
+# lost it as it started (it failed having printed nothing, not even an error; see
+# docs/testing.md), it is asked once more, and wine.log says so. Its output comes whole at its end.
+win_query() {
+    local out status attempt err
+    err=$(mktemp)
+    for attempt in 1 2; do
+        status=0
+        out=$(win "$@" 2>"$err") || status=$?
+        [ "$status" -ne 0 ] && [ -z "$out" ] && [ ! -s "$err" ] && [ "$attempt" = 1 ] || break
+        echo "wine lost '$*' (status $status) as it started; asked once more" |
+            tee -a "$desktop_work/wine.log" >&2
+    done
+    cat "$err" >&2
+    rm -f -- "$err"
+    [ -z "$out" ] || printf '%s\n' "$out"
+    return "$status"
+}
+
+probe() { win_query "$desktop_work/deskprobe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 
 # A wine prefix can come out of its first start incomplete: it must run a command and hold the
 # system folder.
