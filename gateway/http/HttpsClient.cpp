@@ -108,6 +108,13 @@ void* HttpsClient::TakeHandle() {
     if (curl == nullptr) return nullptr;
     curl_easy_setopt(curl, CURLOPT_SHARE, shared_->share);
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // the cookie engine, no file
+    if (!settings_.authorities.empty()) {
+        curl_blob authorities{settings_.authorities.data(), settings_.authorities.size(),
+                              CURL_BLOB_COPY};
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &authorities);
+        // Nor the system's folder of them.
+        curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    }
     return curl;
 }
 

@@ -24,6 +24,9 @@ struct HttpsSettings {
     std::chrono::milliseconds connectLimit{3000};
     std::size_t maxBody = 4u << 20;  // a longer body is refused
     std::string userAgent = kBrowserUserAgent;
+    // The certificates (PEM) of the only authorities whose servers are trusted, instead of the
+    // system's; empty: the system's. Tests hand in the authority of their loopback servers.
+    std::string authorities;
     // The clock what is left of a deadline is read on: the steady clock, which deadlines are
     // on. Tests hand in one that reads the deadline nearer than the steady clock does, as a
     // transfer that ends a little before the deadline by another reading of the clock.
