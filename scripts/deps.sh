@@ -16,7 +16,7 @@ declare -A sets=(
     [run]="cmake g++ make pkg-config ccache
            qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6 qt6-wayland fonts-dejavu-core fonts-dejavu-extra
            libmicrohttpd-dev libcpp-httplib-dev libgif-dev libjpeg-dev libcurl4-openssl-dev nlohmann-json3-dev"
-    [test]="libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev
+    [test]="libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev libssl-dev
             xvfb xauth dbus xdotool x11-utils trayer fonts-dejavu-core chromium
             desktop-file-utils appstream"
     [desktops]="sway waybar grim wtype xwayland libwayland-dev wayland-protocols"
