@@ -22,8 +22,8 @@ class TurningAway {
     explicit TurningAway(TurnAway rule) {
         port_ = listener_.Bind("127.0.0.1", 0);
         loop_ = std::thread([this, rule] {
-            listener_.AcceptUntilStopped([](SocketHandle, const sockaddr*, std::size_t) { return false; },
-                                         rule);
+            listener_.AcceptUntilStopped(
+                [](SocketHandle, const sockaddr*, std::size_t) { return false; }, rule);
         });
     }
     ~TurningAway() {
