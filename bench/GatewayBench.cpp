@@ -18,6 +18,7 @@
 #include "FakeLiveSource.h"
 #include "FakeMarketSource.h"
 #include "GatewayProcess.h"
+#include "HttplibOnLoopback.h"
 #include "HttpsClient.h"
 #include "LiveSourceSet.h"
 #include "LocalService.h"
@@ -79,14 +80,9 @@ class PlainServed {
                 res.body = std::move(answer.body);
                 return httplib::Server::HandlerResponse::Handled;
             });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
+        port_ = testing::ServeOnLoopback(server_, thread_);
     }
-    ~PlainServed() {
-        server_.stop();
-        thread_.join();
-    }
+    ~PlainServed() { testing::StopServing(server_, thread_); }
     int Port() const { return port_; }
 
   private:

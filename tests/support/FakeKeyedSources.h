@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "HttplibOnLoopback.h"
+
 namespace quotelark::testing {
 
 class FakeKeyedSources {
@@ -83,14 +85,9 @@ class FakeKeyedSources {
                         res.status = 401;
                         res.set_content("Unauthorized", "text/plain");
                     });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ServeOnLoopback(server_, thread_);
     }
-    ~FakeKeyedSources() {
-        server_.stop();
-        thread_.join();
-    }
+    ~FakeKeyedSources() { StopServing(server_, thread_); }
     FakeKeyedSources(const FakeKeyedSources&) = delete;
     FakeKeyedSources& operator=(const FakeKeyedSources&) = delete;
 

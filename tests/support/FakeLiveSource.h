@@ -44,6 +44,8 @@
 #include <thread>
 #include <vector>
 
+#include "HttplibOnLoopback.h"
+
 namespace quotelark::testing {
 
 // The v8 chart answer: 'closes' are JSON values ("null" for a missing one), one a day from day
@@ -177,14 +179,11 @@ class FakeLiveSource {
                             R"({"date":"12/11/2026","close":"$1,190.50","volume":"1"}]}}})",
                             "application/json");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ServeOnLoopback(server_, thread_);
     }
     ~FakeLiveSource() {
         Release();
-        server_.stop();
-        thread_.join();
+        StopServing(server_, thread_);
     }
 
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "HttplibOnLoopback.h"
+
 namespace quotelark::testing {
 
 struct FreeKey {
@@ -101,15 +103,9 @@ class LoopbackTlsServer {
             res.set_content(kTlsAnswer, "application/json");
         });
         if (!server_.is_valid()) return;
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) return;
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ServeOnLoopback(server_, thread_);
     }
-    ~LoopbackTlsServer() {
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
-    }
+    ~LoopbackTlsServer() { StopServing(server_, thread_); }
     LoopbackTlsServer(const LoopbackTlsServer&) = delete;
     LoopbackTlsServer& operator=(const LoopbackTlsServer&) = delete;
 

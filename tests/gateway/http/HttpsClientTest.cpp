@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "FakeLiveSource.h"
+#include "HttplibOnLoopback.h"
 #include "HttpsClient.h"
 
 namespace quotelark::quoteserver {
@@ -17,6 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeLiveSource;
+using testing::ServeOnLoopback;
+using testing::StopServing;
 
 TEST(NoNetworkTest, NoNameNoRouteAndNoConnectionInTimeAreNoNetworkARefusalIsNot) {
     const struct {
@@ -80,9 +83,8 @@ TEST(LiveHttpsTest, RequestsCarryABrowserAgentAndAskForJson) {
         accept = req.get_header_value("Accept");
         res.set_content("{}", "application/json");
     });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(1ms);
+    std::thread thread;
+    const int port = ServeOnLoopback(server, thread);
     HttpAnswer answer;
     {
         HttpsClient client;
@@ -90,8 +92,7 @@ TEST(LiveHttpsTest, RequestsCarryABrowserAgentAndAskForJson) {
         // Nothing but http and https is fetched.
         EXPECT_FALSE(client.Get("file:///etc/hostname").completed);
     }  // the client's kept connection closes here, so the server stops at once
-    server.stop();
-    thread.join();
+    StopServing(server, thread);
     EXPECT_TRUE(answer.completed) << answer.error;
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(agent.rfind("Mozilla/5.0 (", 0), 0u) << agent;
