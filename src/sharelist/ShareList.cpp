@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharelist/ShareList.h"
 
+#include <iterator>
 #include <utility>
 
 #include "common/Version.h"
@@ -119,8 +120,9 @@ std::int16_t ShareListFile::LoadShareList(std::vector<std::string>& lstshares) {
 std::int16_t ShareListFile::LoadShareList(std::vector<ShareEntry>& lstshares) {
     std::vector<std::string> lines;
     const std::int16_t count = LoadShareList(lines);
-    lstshares.reserve(lstshares.size() + lines.size());
-    for (std::string& line : lines) lstshares.emplace_back(std::move(line));
+    std::vector<ShareEntry> entries = ShareEntries(std::move(lines));
+    lstshares.insert(lstshares.end(), std::make_move_iterator(entries.begin()),
+                     std::make_move_iterator(entries.end()));
     return count;
 }
 

@@ -41,7 +41,7 @@ class HttpRequest {
     struct Limits {
         std::chrono::milliseconds timeout;
         qint64 bodyCap;
-        int maxRedirects = 5;
+        int maxRedirects;
         QByteArray accept = "*/*";  // the Accept field sent
     };
     using Done = std::function<void(HttpAnswer)>;

@@ -40,8 +40,6 @@ QtShareSearch::QtShareSearch(std::string server, std::chrono::milliseconds timeo
     // A redirect is no answer of the gateway's: none is followed.
     : server_(std::move(server)), request_({timeout, kBodyCap, 0, "application/json"}) {}
 
-QtShareSearch::~QtShareSearch() { Cancel(); }
-
 void QtShareSearch::Cancel() { request_.Abort(); }
 
 void QtShareSearch::Find(const std::string& text, Answer answer) {

@@ -20,7 +20,6 @@ class QtShareSearch : public ShareSearch {
     // server: scheme and host of the gateway, as the quote pages use it.
     explicit QtShareSearch(std::string server,
                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    ~QtShareSearch() override;
 
     void Find(const std::string& text, Answer answer) override;
     void Cancel() override;

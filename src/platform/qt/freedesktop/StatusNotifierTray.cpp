@@ -58,10 +58,7 @@ void StatusNotifierTray::Notify(int, const QString& title, const QString& text) 
     NotifyDesktop(title, text);
 }
 
-QString StatusNotifierTray::ServiceOf(int index) const {
-    auto found = entries_.find(index);
-    return found == entries_.end() ? QString() : found->second.connection.baseService();
-}
+QString StatusNotifierTray::ServiceOf(int index) const { return ConnectionOf(index).baseService(); }
 
 StatusNotifierTray::Entry* StatusNotifierTray::Find(int index) {
     auto found = entries_.find(index);
