@@ -11,10 +11,9 @@ namespace {
 
 constexpr std::int64_t kDay = 86400;
 
-// Saturday or Sunday in the exchange's own time (1970-01-01 was a Thursday).
+// Saturday or Sunday in the exchange's own time.
 bool IsWeekend(std::int64_t time, std::int64_t gmtOffset) {
-    const std::int64_t mondayFirst = ((FloorDiv(time + gmtOffset, kDay) + 3) % 7 + 7) % 7;
-    return mondayFirst >= 5;
+    return WeekdayOf(FloorDiv(time + gmtOffset, kDay)) >= 5;
 }
 
 }  // namespace

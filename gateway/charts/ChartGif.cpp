@@ -123,11 +123,8 @@ year_month_day DateOf(std::int32_t day) { return year_month_day{sys_days{days{da
 const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-// Days since 1970-01-01 of the Monday of the day's week (1970-01-01 was a Thursday).
-std::int32_t WeekOf(std::int32_t day) {
-    const std::int32_t weekday = ((day + 3) % 7 + 7) % 7;  // 0 = Monday
-    return day - weekday;
-}
+// Days since 1970-01-01 of the Monday of the day's week.
+std::int32_t WeekOf(std::int32_t day) { return day - WeekdayOf(day); }
 
 }  // namespace
 

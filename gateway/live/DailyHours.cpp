@@ -14,7 +14,7 @@ DailyHours HoursOf(const TradingPeriod& period) {
 TradingPeriod PeriodOfDay(const DailyHours& hours, std::int64_t now, std::int64_t gmtOffset,
                           const std::string& marketState) {
     std::int64_t day = FloorDiv(now + gmtOffset, 86400);
-    const std::int64_t mondayFirst = ((day + 3) % 7 + 7) % 7;  // 1970-01-01 was a Thursday
+    const int mondayFirst = WeekdayOf(day);
     if (mondayFirst >= 5) day -= mondayFirst - 4;
     TradingPeriod period{day * 86400 + hours.start - gmtOffset, day * 86400 + hours.end - gmtOffset,
                          gmtOffset};

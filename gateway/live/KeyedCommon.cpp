@@ -59,8 +59,9 @@ std::string KeyedSource::NotAskedFor(int most, int least, int& taken) {
 }
 
 std::string KeyedSource::NotAskedNow(bool withHistory, bool closesKept) {
-    return keyed::NotAskedBecause(settings_.key, pace_, withHistory && !closesKept ? 2 : 1,
-                                  settings_.pace);
+    const int calls = withHistory && !closesKept ? 2 : 1;
+    int taken = 0;
+    return NotAskedFor(calls, calls, taken);
 }
 
 SourceAnswer KeyedSource::Fail(const std::string& share, const HttpAnswer& failed,
@@ -132,17 +133,7 @@ std::optional<std::int32_t> DayOfIsoDate(std::string_view text) {
 
 std::string PriceText(double price) { return FormatPrice(price, std::abs(price) < 1 ? 4 : 2); }
 
-std::string ChangeText(double change) {
-    const std::string text = FormatPrice(std::abs(change), 2);
-    if (text.find_first_not_of("0.") == std::string::npos) return text;
-    return (change < 0 ? "-" : "+") + text;
-}
-
-std::string NotAskedBecause(const std::string& key, CallPace& pace, int calls,
-                            const PaceLimits& limits) {
-    int taken = 0;
-    return NotAskedBecause(key, pace, calls, calls, limits, taken);
-}
+std::string ChangeText(double change) { return SignedChange(change, 2); }
 
 std::string NotAskedBecause(const std::string& key, CallPace& pace, int most, int least,
                             const PaceLimits& limits, int& taken) {

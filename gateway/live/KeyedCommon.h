@@ -31,11 +31,8 @@ std::string PriceText(double price);
 std::string ChangeText(double change);
 
 // Why a source is not asked now, or "" when it may be: no key, or no room in its pace for
-// 'calls' calls (which are taken when there is).
-std::string NotAskedBecause(const std::string& key, CallPace& pace, int calls,
-                            const PaceLimits& limits);
-// The same for as many calls as the pace has room for, 'most' at the most and 'least' at the
-// least: how many were taken.
+// 'least' calls. When it may, as many calls as the pace has room for are taken, 'most' at the
+// most: how many were taken.
 std::string NotAskedBecause(const std::string& key, CallPace& pace, int most, int least,
                             const PaceLimits& limits, int& taken);
 

@@ -20,13 +20,6 @@ constexpr auto kSessionLife = 1h;    // how long a cookie and crumb are used
 constexpr auto kRenewalPause = 60s;  // no new cookie and crumb sooner after a refusal
 constexpr std::size_t kMaxCrumbLength = 64;
 
-// A change with its sign, in the price's decimals; no sign for none.
-std::string SignedChange(double change, int priceHint) {
-    std::string text = FormatPrice(std::abs(change), priceHint);
-    if (text.find_first_not_of("0.") == std::string::npos) return text;  // no change
-    return (change < 0 ? "-" : "+") + text;
-}
-
 // The difference between the price and the close of the day before the price's day.
 std::string ChangeText(const ChartReading& reading) {
     if (reading.closes.empty()) return {};

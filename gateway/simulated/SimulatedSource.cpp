@@ -3,13 +3,15 @@
 
 #include <cstdio>
 
+#include "Text.h"
+
 namespace quotelark::quoteserver {
 
 namespace {
 
 constexpr int kYearOfWeekdays = 261;
 
-bool IsWeekday(std::int32_t day) { return ((day + 3) % 7 + 7) % 7 < 5; }  // 1970-01-01: Thursday
+bool IsWeekday(std::int32_t day) { return WeekdayOf(day) < 5; }
 
 }  // namespace
 

@@ -30,8 +30,6 @@ int CallPace::Room(std::chrono::steady_clock::time_point now) const {
     return room;
 }
 
-bool CallPace::TryTake(int calls) { return TakeUpTo(calls, calls) == calls; }
-
 int CallPace::TakeUpTo(int most, int least) {
     std::lock_guard<std::mutex> guard(mutex_);
     const auto now = clock_();

@@ -25,11 +25,9 @@ struct PaceUse {
 class CallPace {
   public:
     explicit CallPace(PaceLimits limits, MonotonicClock clock = SteadyNow);
-    // Takes 'calls' calls when the pace has room for all of them now (the minute and the day
-    // before this moment); otherwise takes none. Safe to call from several threads.
-    bool TryTake(int calls);
-    // Takes as many calls as the pace has room for now, 'most' at the most; none unless it has
-    // room for 'least'. How many it took.
+    // Takes as many calls as the pace has room for now (the minute and the day before this
+    // moment), 'most' at the most; none unless it has room for 'least'. How many it took. Safe
+    // to call from several threads.
     int TakeUpTo(int most, int least);
     PaceUse Use();
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace quotelark::quoteserver {
@@ -11,6 +12,8 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
+
+int WeekdayOf(std::int64_t day) { return static_cast<int>(((day + 3) % 7 + 7) % 7); }
 
 std::string UpperCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -44,6 +47,12 @@ std::string FormatPrice(double price, int decimals) {
     char text[400];  // the largest double has 309 digits
     std::snprintf(text, sizeof text, "%.*f", decimals, price);
     return text;
+}
+
+std::string SignedChange(double change, int decimals) {
+    std::string text = FormatPrice(std::abs(change), decimals);
+    if (text.find_first_not_of("0.") == std::string::npos) return text;  // no change
+    return (change < 0 ? "-" : "+") + text;
 }
 
 }  // namespace quotelark::quoteserver

@@ -29,13 +29,17 @@ bool SourceChooser::Resting(SourceId id) const {
     return found != rests_.end() && found->second.until && clock_() < *found->second.until;
 }
 
+const ChoosableSource* SourceChooser::Usable(SourceId id) const {
+    const auto entry = std::find_if(sources_.begin(), sources_.end(),
+                                    [&](const ChoosableSource& s) { return s.id == id; });
+    if (entry == sources_.end() || entry->source == nullptr || !entry->usable) return nullptr;
+    return &*entry;
+}
+
 const ChoosableSource* SourceChooser::FirstFor(const std::string& country) const {
     for (const SourceId id : settings_.OrderFor(country)) {
-        const auto entry = std::find_if(sources_.begin(), sources_.end(),
-                                        [&](const ChoosableSource& s) { return s.id == id; });
-        if (entry == sources_.end() || entry->source == nullptr || !entry->usable) continue;
-        if (Resting(id)) continue;
-        return &*entry;
+        const ChoosableSource* source = Usable(id);
+        if (source != nullptr && !Resting(id)) return source;
     }
     return nullptr;
 }
@@ -46,9 +50,10 @@ void SourceChooser::NoteServed(const std::string& key, SourceId id, ShareQuote& 
             served_.begin(), served_.end(),
             [](const auto& a, const auto& b) { return a.second.at < b.second.at; }));
     }
-    served_[key] = {id, wallClock_()};
+    ServedBy& served = served_[key];
+    served = {id, wallClock_()};
     quote.servedBy = DisplayNameOf(id);
-    quote.answeredAt = served_[key].at;
+    quote.answeredAt = served.at;
 }
 
 AlongAnswer SourceChooser::LookupAlongWithin(const ShareSymbol& symbol, bool withHistory,
@@ -66,9 +71,8 @@ AlongAnswer SourceChooser::LookupAlongWithin(const ShareSymbol& symbol, bool wit
     };
     bool asked = false;
     for (const SourceId id : settings_.OrderFor(symbol.country)) {
-        const auto entry = std::find_if(sources_.begin(), sources_.end(),
-                                        [&](const ChoosableSource& s) { return s.id == id; });
-        if (entry == sources_.end() || entry->source == nullptr || !entry->usable) continue;
+        const ChoosableSource* entry = Usable(id);
+        if (entry == nullptr) continue;
         // The other shares not answered yet for which this source comes first.
         std::vector<ShareSymbol> along;
         std::vector<std::size_t> places;
@@ -78,9 +82,13 @@ AlongAnswer SourceChooser::LookupAlongWithin(const ShareSymbol& symbol, bool wit
                 add(id, "resting after it refused us");
                 continue;
             }
+            // Which source comes first for a country, worked out once a country.
+            std::map<std::string, const ChoosableSource*> firstFor;
             for (std::size_t i = 0; i < others.size(); ++i) {
                 if (answered[i]) continue;
-                const ChoosableSource* first = FirstFor(others[i].country);
+                const auto [known, isNew] = firstFor.try_emplace(others[i].country, nullptr);
+                if (isNew) known->second = FirstFor(others[i].country);
+                const ChoosableSource* first = known->second;
                 if (first == nullptr || first->id != id) continue;
                 along.push_back(others[i]);
                 places.push_back(i);

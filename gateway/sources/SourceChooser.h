@@ -73,6 +73,8 @@ class SourceChooser : public QuoteSource {
 
     // The source that would be asked first for a share of this country now: usable and not
     // resting; nullptr for none.
+    // The source of that id when it is there and may be asked, else null.
+    const ChoosableSource* Usable(SourceId id) const;
     const ChoosableSource* FirstFor(const std::string& country) const;
     bool Resting(SourceId id) const;  // under the lock
     // Notes the source of a share's price, and writes it into the price; under the lock.
