@@ -45,6 +45,14 @@ constexpr auto kSameVisit = 10s;
 // A share taken along is due at most this much after it is next expected.
 constexpr auto kNearlyDue = 5s;
 
+// Whether what was taken at takenWall while its market was closed still holds at wallNow: it
+// holds until the market opens again.
+bool TakenWhileClosedHolds(const TradingPeriod& regular, std::int64_t takenWall,
+                           std::int64_t wallNow) {
+    return StateAt(regular, takenWall) == MarketState::Closed &&
+           wallNow < NextOpen(regular, takenWall);
+}
+
 }  // namespace
 
 bool CachingSource::TakenAlong(const Entry& entry, Time now) const {
@@ -62,17 +70,11 @@ bool CachingSource::HistoryDue(const Entry& entry, Time now, std::int64_t wallNo
     if (!entry.historyAsked) return true;
     const auto life = entry.closes.empty() ? rules_.retryAfter : rules_.closesFor;
     // Closes taken while the market was closed are the closes until it opens again.
-    const bool closedSince =
-        !entry.closes.empty() &&
-        StateAt(entry.historyPeriod, entry.historyWall) == MarketState::Closed &&
-        wallNow < NextOpen(entry.historyPeriod, entry.historyWall);
+    const bool closedSince = !entry.closes.empty() &&
+                             TakenWhileClosedHolds(entry.historyPeriod, entry.historyWall, wallNow);
     if (now - entry.historyAt >= life && !closedSince) return true;
     // The closes go with the price served only when both came from the same source.
-    const SourceAnswer* served = entry.last.get();
-    if (served != nullptr && served->outcome == Outcome::Failed &&
-        GoodStandsIn(entry, now, wallNow)) {
-        served = entry.good.get();
-    }
+    const SourceAnswer* served = Served(entry, entry.last.get(), now, wallNow);
     return served != nullptr && served->outcome == Outcome::Found &&
            served->quote.servedBy != entry.closesFrom;
 }
@@ -186,18 +188,19 @@ bool CachingSource::GoodStandsIn(const Entry& entry, Time now, std::int64_t wall
     if (now - entry.goodAt <= rules_.servedFor) return true;
     // A price taken while its market was closed is the price until the market opens again: a
     // failing source does not make it old.
-    const TradingPeriod& regular = entry.good->quote.regular;
-    return StateAt(regular, entry.goodWall) == MarketState::Closed &&
-           wallNow < NextOpen(regular, entry.goodWall);
+    return TakenWhileClosedHolds(entry.good->quote.regular, entry.goodWall, wallNow);
+}
+
+const SourceAnswer* CachingSource::Served(const Entry& entry, const SourceAnswer* last, Time now,
+                                          std::int64_t wallNow) const {
+    if (last != nullptr && last->outcome == Outcome::Failed && GoodStandsIn(entry, now, wallNow))
+        return entry.good.get();
+    return last;
 }
 
 SourceAnswer CachingSource::Serve(const Entry& entry, const SourceAnswer& last, Time now,
                                   std::int64_t wallNow, bool withHistory) const {
-    const SourceAnswer* chosen = &last;
-    if (last.outcome == Outcome::Failed && GoodStandsIn(entry, now, wallNow)) {
-        chosen = entry.good.get();
-    }
-    SourceAnswer answer = *chosen;
+    SourceAnswer answer = *Served(entry, &last, now, wallNow);
     if (withHistory && answer.outcome == Outcome::Found &&
         entry.closesFrom == answer.quote.servedBy) {
         answer.quote.closes = entry.closes;
@@ -228,11 +231,8 @@ CacheStatus CachingSource::Status() const {
                 std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(
                                               entry.askedAt + entry.usedFor - now)
                                               .count());
-            const SourceAnswer* served = entry.last.get();
-            if (served->outcome == Outcome::Failed && GoodStandsIn(entry, now, wallNow)) {
-                served = entry.good.get();
-                share.standIn = true;
-            }
+            const SourceAnswer* served = Served(entry, entry.last.get(), now, wallNow);
+            share.standIn = served != entry.last.get();
             if (served->outcome == Outcome::Found) {
                 share.price = served->quote.price;
                 share.currency = served->quote.currency;

@@ -132,6 +132,10 @@ class CachingSource : public QuoteSource {
     void Keep(Entry& entry, SourceAnswer answer, bool askedHistory, Time at, std::int64_t wall);
     // Whether the last good price stands in for a failure at these times.
     bool GoodStandsIn(const Entry& entry, Time now, std::int64_t wallNow) const;
+    // The answer served at these times given the last upstream answer (null: none): the last
+    // good price in place of a failure while it may stand in, else the last.
+    const SourceAnswer* Served(const Entry& entry, const SourceAnswer* last, Time now,
+                               std::int64_t wallNow) const;
     // The answer for a request given the last upstream answer: the last good price in place of
     // a failure while it may stand in.
     SourceAnswer Serve(const Entry& entry, const SourceAnswer& last, Time now, std::int64_t wallNow,
