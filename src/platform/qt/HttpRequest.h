@@ -12,14 +12,10 @@
 
 namespace quotelark {
 
-// What one GET brought back, with what the log tells of it.
-struct HttpAnswer {
-    QByteArray body;  // empty after every failure but HttpStatus
-    TransferFailure failure = TransferFailure::None;
-    int status = 0;           // of the last answer whose head came; 0 when none did
-    ResponseHeaders headers;  // of that answer
-    QString reason;           // why it failed, for the log ("time limit: ..."); empty when not
-    QUrl url;                 // the address last asked, after redirects
+// What one GET brought back (as the core's answer has it), with what the log tells of it.
+struct HttpAnswer : TransferAnswer<QByteArray> {
+    QString reason;  // why it failed, for the log ("time limit: ..."); empty when not
+    QUrl url;        // the address last asked, after redirects
     int redirects = 0;
     qint64 received = 0;  // bytes of the last answer's body, those past the cap included
     qint64 elapsedMs = 0;

@@ -50,7 +50,7 @@ void QtShareSearch::Find(const std::string& text, Answer answer) {
                    [answer = std::move(answer)](HttpAnswer http) {
                        Result result;
                        result.failure = http.failure;
-                       if (http.failure == TransferFailure::None && http.status == 200) {
+                       if (!http.Failed() && http.status == 200) {
                            result.found = ParseSearchAnswer(http.body);
                        }
                        answer(std::move(result));

@@ -15,12 +15,7 @@ QString Address(const QUrl& url) { return QString::fromUtf8(url.toEncoded()); }
 // The core's form of an answer: the body as given, the rest as the request ended.
 template <typename Body>
 TransferAnswer<Body> Answer(HttpAnswer& http, Body body) {
-    TransferAnswer<Body> answer;
-    answer.body = std::move(body);
-    answer.failure = http.failure;
-    answer.status = http.status;
-    answer.headers = std::move(http.headers);
-    return answer;
+    return {std::move(body), http.failure, http.status, std::move(http.headers)};
 }
 
 }  // namespace
