@@ -115,6 +115,11 @@ std::vector<int> StatusNotifierTray::ShownIcons() const {
     return shown;
 }
 
+bool StatusNotifierTray::IsShown(int index) const {
+    auto found = entries_.find(index);
+    return found != entries_.end() && found->second.shown;
+}
+
 QDBusConnection StatusNotifierTray::ConnectionOf(int index) const {
     auto found = entries_.find(index);
     return found == entries_.end() ? QDBusConnection(QString()) : found->second.connection;

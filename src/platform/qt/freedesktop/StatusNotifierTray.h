@@ -56,6 +56,7 @@ class StatusNotifierTray : public TrayBackend, private RegisteredItems {
 
     // What the registration asks of the items.
     std::vector<int> ShownIcons() const override;
+    bool IsShown(int index) const override;
     QDBusConnection ConnectionOf(int index) const override;
     void LeaveBus(int index) override;
     void ComeBack(int index) override;

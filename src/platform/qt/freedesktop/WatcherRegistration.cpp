@@ -80,17 +80,12 @@ void WatcherRegistration::Shown(int index) {
     Register(index);
 }
 
-bool WatcherRegistration::IsShown(int index) const {
-    const std::vector<int> shown = items_.ShownIcons();
-    return std::find(shown.begin(), shown.end(), index) != shown.end();
-}
-
-bool WatcherRegistration::Names(int index, const QString& name) const {
+bool WatcherRegistration::Names(const QString& service, const QString& name) {
     // KDE's watcher and waybar's say ":1.42/StatusNotifierItem", GNOME's
     // ":1.42@/StatusNotifierItem".
     static const QRegularExpression kAfterBus(QStringLiteral("[/@]"));
     const QString bus = name.left(name.indexOf(kAfterBus));
-    return !bus.isEmpty() && bus == items_.ConnectionOf(index).baseService();
+    return !bus.isEmpty() && bus == service;
 }
 
 // An item registers by its object path, sent on its own connection: the watcher then knows it by
@@ -108,7 +103,7 @@ void WatcherRegistration::RegisterNext() {
     while (!registering_ && !queue_.empty()) {
         const int index = queue_.front();
         queue_.pop_front();
-        if (!IsShown(index)) continue;
+        if (!items_.IsShown(index)) continue;
         QDBusConnection connection = items_.ConnectionOf(index);
         if (!connection.isConnected()) continue;
         QDBusMessage call = QDBusMessage::createMethodCall(
@@ -133,7 +128,7 @@ void WatcherRegistration::RegisterNext() {
 
 void WatcherRegistration::OnItemUnregistered(const QString& name) {
     for (int index : items_.ShownIcons()) {
-        if (!Names(index, name)) continue;
+        if (!Names(items_.ConnectionOf(index).baseService(), name)) continue;
         qCDebug(lcTray).noquote()
             << QStringLiteral("icon %1 was dropped by the desktop's watcher").arg(index);
         if (!check_.isActive() || check_.remainingTime() > keeping_.firstPauseMs)
@@ -155,10 +150,12 @@ void WatcherRegistration::Check() {
                 if (reply.isError()) return;
                 const QStringList registered = reply.value().variant().toStringList();
                 for (int index : items_.ShownIcons()) {
-                    if (!items_.ConnectionOf(index).isConnected()) continue;
+                    const QDBusConnection connection = items_.ConnectionOf(index);
+                    if (!connection.isConnected()) continue;
+                    const QString service = connection.baseService();
                     const bool listed =
                         std::any_of(registered.begin(), registered.end(),
-                                    [&](const QString& name) { return Names(index, name); });
+                                    [&](const QString& name) { return Names(service, name); });
                     if (listed) continue;
                     if (attempts_ >= keeping_.attempts) {
                         if (!gaveUp_) {
@@ -196,7 +193,7 @@ void WatcherRegistration::RegisterAgainFrom(int from) {
     }
     QTimer::singleShot(later.empty() ? 0 : keeping_.firstPauseMs, this, [this, from, later] {
         for (int index : later) {
-            if (IsShown(index)) items_.ComeBack(index);
+            if (items_.IsShown(index)) items_.ComeBack(index);
         }
         for (int index : items_.ShownIcons()) {
             if (index >= from) Register(index);

@@ -29,6 +29,8 @@ class RegisteredItems {
     virtual ~RegisteredItems() = default;
     // The icons the program shows, in the order of their indexes.
     virtual std::vector<int> ShownIcons() const = 0;
+    // Whether the program shows that icon.
+    virtual bool IsShown(int index) const = 0;
     // The icon's own bus connection, on which its item is published; not connected while the
     // icon is off the bus.
     virtual QDBusConnection ConnectionOf(int index) const = 0;
@@ -63,9 +65,8 @@ class WatcherRegistration : public QObject {
 
   private:
     // Whether a name a watcher uses for an item (a bus name, maybe followed by the item's path)
-    // is that of the icon's connection.
-    bool Names(int index, const QString& name) const;
-    bool IsShown(int index) const;
+    // is that of a connection with this unique name.
+    static bool Names(const QString& service, const QString& name);
     // Asks the watcher to show the icon, after the registrations already asked for, and checks
     // a moment later that it does.
     void Register(int index);
