@@ -58,6 +58,27 @@ std::optional<std::int64_t> SmallInteger(const Json& value, std::int64_t limit) 
     return n;
 }
 
+// A finite number; nothing for any other value.
+std::optional<double> FiniteNumber(const Json& value) {
+    if (!value.is_number() || !std::isfinite(value.get<double>())) return std::nullopt;
+    return value.get<double>();
+}
+
+// The price's decimals, currency and time from an object of the chart source's answers (a
+// chart's meta, an item of a quote answer), where they are given and usable.
+template <typename Reading>
+void ReadPriceDetails(const Json& object, Reading& reading) {
+    if (auto hint = SmallInteger(Member(object, "priceHint"), 8); hint && *hint >= 0) {
+        reading.priceHint = static_cast<int>(*hint);
+    }
+    if (const Json& v = Member(object, "currency"); v.is_string())
+        reading.currency = v.get<std::string>();
+    if (auto time = SmallInteger(Member(object, "regularMarketTime"), kTimeLimit);
+        time && *time > 0) {
+        reading.marketTime = *time;
+    }
+}
+
 // Sorts by day and keeps one close per day, the last one given for it.
 void OnePerDay(std::vector<DatedClose>& closes) {
     std::stable_sort(closes.begin(), closes.end(),
@@ -98,25 +119,17 @@ ChartReading ReadChartAnswer(std::string_view text) {
     }
 
     const Json& meta = Member(result, "meta");
-    const Json& price = Member(meta, "regularMarketPrice");
-    if (!price.is_number() || !std::isfinite(price.get<double>()) || price.get<double>() < 0) {
+    const std::optional<double> price = FiniteNumber(Member(meta, "regularMarketPrice"));
+    if (!price || *price < 0) {
         reading.kind = ChartReading::Kind::Unusable;
         reading.problem = "no regularMarketPrice in the answer";
         return reading;
     }
     reading.kind = ChartReading::Kind::Quote;
-    reading.price = price.get<double>();
-    if (auto hint = SmallInteger(Member(meta, "priceHint"), 8); hint && *hint >= 0) {
-        reading.priceHint = static_cast<int>(*hint);
-    }
-    if (const Json& v = Member(meta, "currency"); v.is_string())
-        reading.currency = v.get<std::string>();
+    reading.price = *price;
+    ReadPriceDetails(meta, reading);
     if (const Json& v = Member(meta, "symbol"); v.is_string())
         reading.symbol = v.get<std::string>();
-    if (auto time = SmallInteger(Member(meta, "regularMarketTime"), kTimeLimit);
-        time && *time > 0) {
-        reading.marketTime = *time;
-    }
     // An offset beyond a day is no time zone: the dates stay in UTC then.
     if (auto offset = SmallInteger(Member(meta, "gmtoffset"), 86400)) reading.gmtOffset = *offset;
     // The regular period of the exchange's day: when the regular price can change. An answer
@@ -140,11 +153,10 @@ ChartReading ReadChartAnswer(std::string_view text) {
             const Json& time = times[i];
             const Json& close = closes[i];
             const std::optional<std::int64_t> seconds = SmallInteger(time, kTimeLimit);
-            if (!seconds || !close.is_number()) continue;  // a null close
-            const double value = close.get<double>();
-            if (!std::isfinite(value)) continue;
+            const std::optional<double> value = FiniteNumber(close);
+            if (!seconds || !value) continue;  // a null close
             reading.closes.push_back(
-                {static_cast<std::int32_t>(FloorDiv(*seconds + reading.gmtOffset, 86400)), value});
+                {static_cast<std::int32_t>(FloorDiv(*seconds + reading.gmtOffset, 86400)), *value});
         }
         OnePerDay(reading.closes);
     }
@@ -240,32 +252,19 @@ BatchQuoteReading ReadBatchQuoteAnswer(std::string_view text) {
         return reading;
     }
     reading.kind = BatchQuoteReading::Kind::Quotes;
-    auto number = [](const Json& value) -> std::optional<double> {
-        if (!value.is_number() || !std::isfinite(value.get<double>())) return std::nullopt;
-        return value.get<double>();
-    };
     for (const Json& quote : result) {
         BatchQuoteItem item;
         const Json& symbol = Member(quote, "symbol");
-        const std::optional<double> price = number(Member(quote, "regularMarketPrice"));
+        const std::optional<double> price = FiniteNumber(Member(quote, "regularMarketPrice"));
         if (!symbol.is_string() || !price || *price < 0) continue;
         item.symbol = symbol.get<std::string>();
         item.price = *price;
-        if (auto hint = SmallInteger(Member(quote, "priceHint"), 8); hint && *hint >= 0) {
-            item.priceHint = static_cast<int>(*hint);
-        }
-        if (const Json& v = Member(quote, "currency"); v.is_string()) {
-            item.currency = v.get<std::string>();
-        }
-        if (auto time = SmallInteger(Member(quote, "regularMarketTime"), kTimeLimit);
-            time && *time > 0) {
-            item.marketTime = *time;
-        }
+        ReadPriceDetails(quote, item);
         if (auto offset = SmallInteger(Member(quote, "gmtOffSetMilliseconds"), 86400000)) {
             item.gmtOffset = *offset / 1000;
         }
-        item.previousClose = number(Member(quote, "regularMarketPreviousClose"));
-        item.change = number(Member(quote, "regularMarketChange"));
+        item.previousClose = FiniteNumber(Member(quote, "regularMarketPreviousClose"));
+        item.change = FiniteNumber(Member(quote, "regularMarketChange"));
         if (const Json& v = Member(quote, "marketState"); v.is_string()) {
             item.marketState = v.get<std::string>();
         }
