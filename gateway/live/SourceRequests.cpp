@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SourceRequests.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -28,6 +29,30 @@ std::string AddressForLog(const std::string& url) {
         }
     }
     return shown;
+}
+
+BatchSymbols BatchOf(
+    std::string own, const std::vector<ShareSymbol>& others, std::size_t most,
+    const std::function<std::optional<std::string>(const ShareSymbol&)>& symbolOf) {
+    BatchSymbols batch;
+    batch.symbols.push_back(std::move(own));
+    for (std::size_t i = 0; i < others.size() && batch.symbols.size() < most; ++i) {
+        std::optional<std::string> symbol = symbolOf(others[i]);
+        if (!symbol ||
+            std::find(batch.symbols.begin(), batch.symbols.end(), *symbol) != batch.symbols.end()) {
+            continue;
+        }
+        batch.symbols.push_back(std::move(*symbol));
+        batch.places.push_back(i);
+    }
+    return batch;
+}
+
+std::string JoinedForAddress(const std::vector<std::string>& symbols) {
+    std::string list;
+    for (const std::string& symbol : symbols)
+        list += (list.empty() ? "" : ",") + HttpsClient::Escape(symbol);
+    return list;
 }
 
 }  // namespace quotelark::quoteserver

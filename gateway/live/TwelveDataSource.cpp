@@ -6,6 +6,7 @@
 #include "KeyedJson.h"
 #include "KeyedSources.h"
 #include "Markets.h"
+#include "SourceRequests.h"
 #include "Text.h"
 
 namespace quotelark::quoteserver {
@@ -53,18 +54,17 @@ AlongAnswer TwelveDataSource::LookupAlongWithin(const ShareSymbol& symbol, bool 
     const std::optional<std::vector<DatedClose>> kept = KeptFor(name, withHistory);
     const int ownCredits = withHistory && !kept ? 2 : 1;
     // The others on the same exchange (one request has one mic_code), each symbol once.
-    std::vector<std::string> codes = {UpperCase(symbol.code)};
-    std::vector<std::size_t> places;  // of each code after the first, in others
-    for (std::size_t i = 0; i < others.size() && codes.size() < kMaxBatch; ++i) {
-        const std::string code = UpperCase(others[i].code);
-        if (code.empty() || code.find(',') != std::string::npos ||
-            TwelveDataMic(others[i].country, others[i].code) != mic ||
-            std::find(codes.begin(), codes.end(), code) != codes.end()) {
-            continue;
-        }
-        codes.push_back(code);
-        places.push_back(i);
-    }
+    BatchSymbols batch = BatchOf(UpperCase(symbol.code), others, kMaxBatch,
+                                 [&](const ShareSymbol& other) -> std::optional<std::string> {
+                                     std::string code = UpperCase(other.code);
+                                     if (code.empty() || code.find(',') != std::string::npos ||
+                                         TwelveDataMic(other.country, other.code) != mic) {
+                                         return std::nullopt;
+                                     }
+                                     return code;
+                                 });
+    std::vector<std::string>& codes = batch.symbols;
+    std::vector<std::size_t>& places = batch.places;  // of each code after the first, in others
     // Each symbol costs a credit: the others only as far as the pace has room for them.
     int credits = 0;
     const int most = ownCredits + static_cast<int>(codes.size()) - 1;
@@ -75,9 +75,7 @@ AlongAnswer TwelveDataSource::LookupAlongWithin(const ShareSymbol& symbol, bool 
     places.resize(codes.size() - 1);
 
     const std::vector<std::string> headers = {"Authorization: apikey " + settings_.key};
-    std::string list;
-    for (const std::string& code : codes)
-        list += (list.empty() ? "" : ",") + HttpsClient::Escape(code);
+    const std::string list = JoinedForAddress(codes);
     const std::string where = mic->empty() ? "" : "&mic_code=" + *mic;
 
     const std::string quoteUrl = settings_.base + "/quote?symbol=" + list + where;

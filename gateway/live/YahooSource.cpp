@@ -240,27 +240,21 @@ AlongAnswer YahooSource::LookupAlongWithin(const ShareSymbol& symbol, bool withH
     const std::optional<std::string> own = YahooSymbol(symbol.country, symbol.code);
     const bool ownSeen = own && Seen(*own);
     // The others the quote answer can take: those seen, each symbol once.
-    std::vector<std::string> symbols;
-    std::vector<std::size_t> places;  // of each symbol after the first, in others
+    BatchSymbols batch;
     if (!withHistory && ownSeen) {
-        symbols.push_back(*own);
-        for (std::size_t i = 0; i < others.size() && symbols.size() < kMaxBatch; ++i) {
-            const std::optional<std::string> other = YahooSymbol(others[i].country, others[i].code);
-            if (!other || !Seen(*other) ||
-                std::find(symbols.begin(), symbols.end(), *other) != symbols.end()) {
-                continue;
-            }
-            symbols.push_back(*other);
-            places.push_back(i);
-        }
+        batch = BatchOf(
+            *own, others, kMaxBatch, [&](const ShareSymbol& other) -> std::optional<std::string> {
+                std::optional<std::string> known = YahooSymbol(other.country, other.code);
+                if (!known || !Seen(*known)) return std::nullopt;
+                return known;
+            });
     }
+    const std::vector<std::string>& symbols = batch.symbols;
+    const std::vector<std::size_t>& places = batch.places;  // of each after the first, in others
     if (symbols.size() < 2) return {LookupWithin(symbol, withHistory, deadline), {}};
 
-    std::string list;
-    for (const std::string& one : symbols) {
-        list += (list.empty() ? "" : ",") + HttpsClient::Escape(one);
-    }
-    const std::string url = addresses_.data + "/v7/finance/quote?symbols=" + list;
+    const std::string url =
+        addresses_.data + "/v7/finance/quote?symbols=" + JoinedForAddress(symbols);
     BatchQuoteReading reading;
     const Asked asked = AskWithSession(symbol.Key(), url, deadline, [&](const HttpAnswer& answer) {
         reading = ReadBatchQuoteAnswer(answer.body);
